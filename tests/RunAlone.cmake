@@ -3,3 +3,4 @@
 set_tests_properties("JackServer.ASongReachesTheDeviceWholeInOrderAndAtItsLevel" PROPERTIES RUN_SERIAL TRUE)
 set_tests_properties("JackServer.TheControllerPlaysAListWholeAndInOrder" PROPERTIES RUN_SERIAL TRUE)
 set_tests_properties("JackServer.TheTransportStripPlaysASong" PROPERTIES RUN_SERIAL TRUE)
+set_tests_properties("EndToEnd.AUserWorksThroughEveryFeature" PROPERTIES RUN_SERIAL TRUE)

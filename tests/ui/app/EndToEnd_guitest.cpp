@@ -1,0 +1,277 @@
+// The built program driven as a user drives it, from outside: real keys and
+// clicks at computed places in its own X server, sound through a JACK
+// server of the test's own on the dummy back end, a disc image standing in
+// for a CD drive and an image target for a recorder. A whole-screen capture
+// is kept for every step; the program's state is read from the files it
+// writes (the recovery copy of the list, exports, the burned image).
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+
+#include "tests/support/CdImageBuilder.h"
+#include "tests/support/JackTestServer.h"
+#include "tests/support/WavWriter.h"
+#include "tests/ui/app/ProgramUnderTest.h"
+
+namespace
+{
+namespace fs = std::filesystem;
+
+constexpr int kRate = 44100;
+constexpr int kSongFrames = 5 * kRate;
+// The program's fixed layout: the menu bar over the main component, the
+// song list's rows, and the sheets centred at the top of the component.
+constexpr int kMenuBar = 20;
+constexpr int kComponentWidth = 699;
+constexpr juce::Point<int> kFirstRow{43 + 11 + 150, 99 + 57 + 12};
+constexpr int kRowHeight = 24;
+
+int16_t FirstSongSample(int channel, int frame)
+{
+    const double t = frame + 1;
+    const double v = channel == 0 ? 0.5 * std::sin(t * 0.013) + 0.01 : -0.25 * std::cos(t * 0.007) - 0.3;
+    return static_cast<int16_t>(std::lround(v * 32767.0));
+}
+
+// Songs of a song-list file: its top-level track elements.
+int SongsIn(const std::string& text)
+{
+    const std::string part = "\n  <Track>";
+    int count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
+class EndToEnd : public qm::test::JackServer, protected qm::test::ProgramUnderTest
+{
+protected:
+    void Step(const std::string& name) { Capture("EndToEnd", name); }
+    // A point of the main component on the screen.
+    juce::Point<int> At(juce::Point<int> point) const { return origin + juce::Point<int>(0, kMenuBar) + point; }
+    // A point of a sheet of the width given, once it has slid in.
+    juce::Point<int> InSheet(int width, juce::Point<int> point) const
+    {
+        return At(juce::Point<int>((kComponentWidth - width) / 2, 0) + point);
+    }
+    juce::Point<int> Row(int row) const { return At(kFirstRow + juce::Point<int>(0, row * kRowHeight)); }
+    // Sheets slide in and out over a fraction of a second.
+    static void Slide() { qm::test::PumpFor(1500); }
+    std::string MainWindow() { return Window("[^ ]+\\.qmpl\\*? - QUILLMARK"); }
+
+    juce::Point<int> origin;
+};
+
+TEST_F(EndToEnd, AUserWorksThroughEveryFeature)
+{
+    const fs::path songs = home.path() / "songs";
+    fs::create_directories(songs / "elsewhere");
+    qm::test::WriteWav(songs / "first.wav", kRate, 2, kSongFrames, false,
+                       [](int i, int c) { return FirstSongSample(c, i) / 32767.0f; });
+    for (const char* name : {"second.wav", "third.wav", "fourth.wav"})
+        qm::test::WriteWav(songs / name, kRate, 2, kSongFrames, false,
+                           [](int i, int c) { return 0.2f * std::sin(0.02f * static_cast<float>(i + c)); });
+    const fs::path exports = home.path() / "exports";
+    fs::create_directories(exports);
+    const std::string disc = qm::test::WriteCdImage(home.path(), "disc", {{true, 5 * 75}, {true, 5 * 75}});
+    qm::test::ScopedEnv cdImages{"QUILLMARK_CD_IMAGES", disc + ".cue"};
+    const fs::path burned = home.path() / "burned";
+    qm::test::ScopedEnv burnImages{"QUILLMARK_BURN_IMAGES", burned.string()};
+    {
+        // The sound goes to the test's JACK server; exports go to their folder.
+        CHfcPreferences preferences;
+        ASSERT_TRUE(preferences.Open());
+        preferences.SetInt("AudioDriverType", 1);
+        preferences.SetString("AudioDevice", "system");
+        preferences.SetString("AudioSampleRate", "44100");
+        preferences.SetString("Export_File_OutputPath", juce::String(exports.string()));
+    }
+
+    // Two songs from the command line.
+    Start(qm::test::shellQuote((songs / "first.wav").string()) + " " +
+              qm::test::shellQuote((songs / "second.wav").string()),
+          home.path());
+    std::string window = MainWindow();
+    ASSERT_FALSE(window.empty()) << Log();
+    origin = WindowBounds(window).getPosition();
+    ASSERT_TRUE(BackupHas((songs / "second.wav").string()));
+    EXPECT_TRUE(BackupHas((songs / "first.wav").string()));
+    Step("01-started-with-two-songs");
+
+    // A later start from another folder hands its relative name over.
+    EXPECT_EQ(qm::test::runCommand("cd " + qm::test::shellQuote((songs / "elsewhere").string()) + " && " +
+                                   qm::test::shellQuote(QM_PROGRAM) + " ../third.wav >/dev/null 2>&1"),
+              0);
+    ASSERT_TRUE(BackupHas((songs / "third.wav").string()));
+
+    // A file dragged in from another program. The two programs agree on a
+    // drop through several round trips while the pointer moves and rests; on
+    // a loaded machine a drag can end before they have, and is made again.
+    bool dropped = false;
+    for (int attempt = 0; attempt < 3 && !dropped; ++attempt)
+    {
+        juce::ChildProcess source;
+        ASSERT_TRUE(source.start(juce::StringArray{juce::String(QM_DRAG_SOURCE), "1100", "40",
+                                                   juce::String((songs / "fourth.wav").string())},
+                                 0));
+        ASSERT_FALSE(Window("QmDragSource").empty());
+        // The source's window is named before it is shown.
+        qm::test::PumpFor(1000);
+        qm::test::xinput::moveToScreen({1150, 90});
+        qm::test::xinput::buttonDown();
+        const juce::Point<int> target = Row(5);
+        for (int step = 1; step <= 8; ++step)
+        {
+            qm::test::xinput::moveToScreen({1150 + (target.x - 1150) * step / 8, 90 + (target.y - 90) * step / 8});
+            qm::test::PumpFor(150);
+        }
+        qm::test::xinput::moveToScreen(target + juce::Point<int>(2, 2));
+        qm::test::PumpFor(1500);
+        qm::test::xinput::buttonUp();
+        dropped = BackupHas((songs / "fourth.wav").string(), true, 15);
+        if (!source.waitForProcessToFinish(5000))
+            source.kill();
+    }
+    ASSERT_TRUE(dropped);
+    Step("02-four-songs");
+
+    // Space plays the selected first song: its samples reach a JACK client,
+    // and the time bar moves on.
+    {
+        qm::test::CaptureClient capture;
+        ASSERT_TRUE(capture.IsValid());
+        ASSERT_TRUE(qm::test::PumpUntil([&] { return capture.ConnectToDevice(); }, 30)) << "the program's output";
+        Click(Row(0));
+        capture.StartRecording();
+        Keys(window, "space");
+        ASSERT_TRUE(qm::test::PumpUntil([&] { return capture.Frames() > 3 * kRate; }, 30));
+        const juce::File playing = ProgramUnderTest::Capture("EndToEnd", "03-playing");
+        qm::test::PumpFor(1000);
+        const juce::File later = ProgramUnderTest::Capture("EndToEnd", "04-playing-a-second-later");
+        Keys(window, "space");
+        capture.StopRecording();
+        EXPECT_FALSE(playing.hasIdenticalContentTo(later)) << "the time bar and the position moved on";
+
+        const auto& left = capture.Channel(0);
+        const auto& right = capture.Channel(1);
+        const int frames = capture.Frames();
+        int at = 0;
+        while (at < frames && left[at] == 0.0f)
+            ++at;
+        ASSERT_LE(at + kRate, frames) << "a second of the song arrived";
+        // A period a loaded machine could not serve in time repeats or
+        // drops a block; nearly all of the second must be the song's own.
+        int same = 0;
+        for (int i = 0; i < kRate; ++i)
+            same += left[at + i] == FirstSongSample(0, i) / 32768.0f &&
+                    right[at + i] == FirstSongSample(1, i) / 32768.0f;
+        EXPECT_GT(same, kRate * 9 / 10) << capture.XRuns() << " xruns";
+    }
+
+    // Batch Edit Metadata on the first song: a title and the artist go in,
+    // Undo takes them out, Redo puts them back.
+    constexpr int kInfoSheetWidth = 480;
+    Click(Row(0));
+    Keys(window, "ctrl+shift+i");
+    Slide();
+    Click(InSheet(kInfoSheetWidth, {200, 164}));
+    qm::test::PumpFor(300);
+    Type(window, "Opening Title");
+    Click(InSheet(kInfoSheetWidth, {200, 188}));
+    qm::test::PumpFor(300);
+    Type(window, "Chorus Lane");
+    Step("05-artist-typed");
+    Click(InSheet(kInfoSheetWidth, {388, 308}));
+    EXPECT_TRUE(BackupHas("Chorus Lane"));
+    Slide();
+    Keys(window, "ctrl+z");
+    EXPECT_TRUE(BackupHas("Chorus Lane", false)) << "undone";
+    Keys(window, "ctrl+shift+z");
+    EXPECT_TRUE(BackupHas("Chorus Lane")) << "redone";
+
+    // Export: the sheet's own shortcut starts it; the files carry the songs'
+    // lengths, and the first its title and artist.
+    Keys(window, "ctrl+shift+e");
+    Slide();
+    Step("06-export-sheet");
+    Keys(window, "ctrl+shift+e");
+    const std::string completed = Window("Export");
+    ASSERT_FALSE(completed.empty());
+    Step("07-export-completed");
+    Keys(completed, "Return");
+    for (const char* name : {"first", "second", "third", "fourth"})
+    {
+        const fs::path file = exports / (std::string(name) + ".wav");
+        ASSERT_TRUE(fs::exists(file)) << file;
+        const std::string probe = qm::test::runCommandOutput(
+            "ffprobe -v error -show_entries stream=duration_ts:format_tags=title,artist -of default=nw=1 " +
+            qm::test::shellQuote(file.string()));
+        EXPECT_NE(probe.find("duration_ts=" + std::to_string(kSongFrames)), std::string::npos) << probe;
+        if (std::string(name) == "first")
+        {
+            EXPECT_NE(probe.find("TAG:title=Opening Title"), std::string::npos) << probe;
+            EXPECT_NE(probe.find("TAG:artist=Chorus Lane"), std::string::npos) << probe;
+        }
+    }
+
+    // Open Disc: the image's drive is listed; its row and the sheet's
+    // shortcut add its two tracks.
+    constexpr int kDiscSheetWidth = 400;
+    Keys(window, "ctrl+alt+o");
+    Slide();
+    Step("08-open-disc-sheet");
+    Click(InSheet(kDiscSheetWidth, {200, 56 + 24 + 12}));
+    Keys(window, "ctrl+alt+o");
+    EXPECT_TRUE(qm::test::PumpUntil([&] { return SongsIn(Read(Backup())) == 6; }, 30))
+        << Read(Backup());
+    Slide();
+    Step("09-disc-tracks-added");
+
+    // Burn Disc onto the image target: every song becomes an audio track;
+    // the burn-again question is answered No with Escape.
+    Keys(window, "ctrl+shift+b");
+    Slide();
+    Step("10-burn-sheet");
+    Keys(window, "ctrl+shift+b");
+    const std::string cue = burned.string() + ".cue";
+    ASSERT_TRUE(qm::test::PumpUntil([&] { return fs::exists(cue); }, 120)) << Log();
+    const std::string progress = Window("Burn Disc");
+    ASSERT_FALSE(progress.empty());
+    qm::test::PumpFor(1000);
+    Step("11-burn-again-question");
+    EXPECT_TRUE(qm::test::PumpUntil(
+        [&] {
+            Keys(progress, "Escape");
+            qm::test::PumpFor(500);
+            return qm::test::runCommandOutput("xdotool search --name '^Burn Disc$'").empty();
+        },
+        20));
+    const auto tracks = qm::test::CdInfoTracks(cue);
+    ASSERT_EQ(tracks.size(), 7u);
+    EXPECT_TRUE(std::all_of(tracks.begin(), tracks.end() - 1, [](const auto& t) { return t.type == "audio"; }));
+
+    // Save As: the name typed in the chooser; the window's name follows.
+    Keys(window, "ctrl+shift+s");
+    const std::string chooser = Window("Save Songlist As\\.\\.\\.");
+    ASSERT_FALSE(chooser.empty());
+    qm::test::PumpFor(500);
+    // The file name box lies over the chooser's buttons at its bottom.
+    const juce::Rectangle<int> box = WindowBounds(chooser);
+    Click({box.getX() + 300, box.getBottom() - 62});
+    Type(chooser, (home.path() / "Live 1.5").string());
+    Step("12-save-as");
+    Keys(chooser, "Return");
+    qm::test::PumpFor(300);
+    Keys(chooser, "Return");
+    EXPECT_FALSE(Window("Live 1\\.5\\.qmpl - QUILLMARK").empty());
+    EXPECT_TRUE(fs::exists(home.path() / "Live 1.5.qmpl"));
+    Step("13-saved");
+
+    Keys(window, "ctrl+q");
+    EXPECT_EQ(Finish(), 0) << Log();
+    EXPECT_EQ(NormalQuit(), 1);
+}
+} // namespace

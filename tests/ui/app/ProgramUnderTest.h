@@ -1,0 +1,144 @@
+#pragma once
+
+// The built program, started as a user starts it, in the test's own X server
+// with its settings, recovery files and single-instance folder in temporary
+// folders. The program is driven from outside: real keys and clicks through
+// xdotool, its state read from its files.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "app/core/CTVPreferences.h"
+#include "tests/support/MessageLoop.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/Screenshots.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/XInput.h"
+
+namespace qm::test
+{
+class ProgramUnderTest
+{
+public:
+    ProgramUnderTest() = default;
+    ~ProgramUnderTest()
+    {
+        if (m_pid > 0)
+            runCommand("kill -KILL " + std::to_string(m_pid) + " 2>/dev/null");
+    }
+    ProgramUnderTest(const ProgramUnderTest&) = delete;
+    ProgramUnderTest& operator=(const ProgramUnderTest&) = delete;
+
+    // Starts the program with the arguments (shell words), in the folder
+    // given or the test's own; its process id is kept for signals. Its
+    // output goes to out.log in the home folder.
+    void Start(const std::string& arguments = {}, const std::filesystem::path& folder = {})
+    {
+        const std::string pidFile = (home.path() / "pid").string();
+        std::filesystem::remove(pidFile);
+        const std::string into = folder.empty() ? std::string() : "cd " + shellQuote(folder.string()) + " && ";
+        const std::string line = into + "echo $$ > " + shellQuote(pidFile) + "; exec " + shellQuote(QM_PROGRAM) +
+                                 " " + arguments + " >" + shellQuote((home.path() / "out.log").string()) + " 2>&1";
+        ASSERT_TRUE(m_process.start(juce::StringArray{"/bin/sh", "-c", juce::String(line)}, 0));
+        ASSERT_TRUE(PumpUntil(
+            [&] { return std::filesystem::exists(pidFile) && std::filesystem::file_size(pidFile) > 0; }, 10));
+        std::ifstream(pidFile) >> m_pid;
+    }
+    int Pid() const { return m_pid; }
+
+    // The X window named exactly `name`, waited for up to a minute (a
+    // sanitizer build starts slowly).
+    std::string Window(const std::string& name = "untitled.qmpl - QUILLMARK")
+    {
+        return xinput::findWindow(name, 60);
+    }
+    // Waits for the program to end and gives its exit status.
+    int Finish()
+    {
+        EXPECT_TRUE(m_process.waitForProcessToFinish(60000));
+        m_pid = 0;
+        return static_cast<int>(m_process.getExitCode());
+    }
+    // Sends a signal and forgets the process once it has ended.
+    void Kill(const char* signal)
+    {
+        runCommand(std::string("kill -") + signal + " " + std::to_string(m_pid));
+    }
+    // Real key presses in the window (xdotool key names).
+    void Keys(const std::string& window, const std::string& keys)
+    {
+        runCommand("xdotool windowfocus --sync " + window + " key --clearmodifiers " + keys);
+    }
+    // Types text into the window.
+    void Type(const std::string& window, const std::string& text)
+    {
+        runCommand("xdotool windowfocus --sync " + window + " type --delay 30 " + shellQuote(text));
+    }
+    // A click at a point of the screen.
+    void Click(juce::Point<int> point)
+    {
+        xinput::moveToScreen(point);
+        xinput::buttonDown();
+        xinput::buttonUp();
+    }
+    // Where the window is on the screen.
+    juce::Rectangle<int> WindowBounds(const std::string& window)
+    {
+        const std::string text = runCommandOutput("xdotool getwindowgeometry --shell " + window);
+        juce::Rectangle<int> bounds;
+        for (const auto& line : juce::StringArray::fromLines(juce::String(text)))
+        {
+            const int value = line.fromFirstOccurrenceOf("=", false, false).getIntValue();
+            if (line.startsWith("X="))
+                bounds.setX(value);
+            else if (line.startsWith("Y="))
+                bounds.setY(value);
+            else if (line.startsWith("WIDTH="))
+                bounds.setWidth(value);
+            else if (line.startsWith("HEIGHT="))
+                bounds.setHeight(value);
+        }
+        return bounds;
+    }
+    // The value the program keeps to tell a normal end from a crash (-2 when
+    // the settings cannot be read, -1 when it was never written).
+    int NormalQuit()
+    {
+        CHfcPreferences preferences;
+        if (!preferences.Open())
+            return -2;
+        return preferences.GetInt("AppHasNormallyQuit", -1);
+    }
+    juce::File Capture(const std::string& suite, const std::string& name)
+    {
+        return screenshots::captureScreen(suite, name);
+    }
+    std::string Log() const { return Read(home.path() / "out.log"); }
+    // The recovery copy of the list, written shortly after each change.
+    std::filesystem::path Backup() const { return home.path() / "config" / "Tavrel" / "TavrelBackup.qmpl"; }
+    // Waits until the recovery copy holds (or no longer holds) a text.
+    bool BackupHas(const std::string& text, bool present = true, int seconds = 30)
+    {
+        return PumpUntil([&] { return (Read(Backup()).find(text) != std::string::npos) == present; }, seconds);
+    }
+    static std::string Read(const std::filesystem::path& path)
+    {
+        std::ifstream in(path);
+        return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    }
+
+    TempFolder home;
+    ScopedEnv homeVariable{"HOME", home.path().string()};
+    ScopedEnv configVariable{"XDG_CONFIG_HOME", (home.path() / "config").string()};
+    // The single-instance guard's folder (a fresh temporary folder is 0700).
+    TempFolder runtime;
+    ScopedEnv runtimeVariable{"XDG_RUNTIME_DIR", runtime.path().string()};
+
+private:
+    juce::ChildProcess m_process;
+    int m_pid = 0;
+};
+} // namespace qm::test
