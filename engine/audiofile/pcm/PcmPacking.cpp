@@ -5,11 +5,6 @@
 namespace
 {
 
-bool IsPackedWidth(uint32_t bits)
-{
-    return bits == 8 || bits == 16 || bits == 24 || bits == 32;
-}
-
 // Rounds a left-aligned sample to bits bits: half a step is added in 64 bits
 // and the top saturates. Nothing can overflow at the bottom.
 inline uint32_t RoundToWidth(int32_t sample, uint32_t bits)
@@ -22,58 +17,130 @@ inline uint32_t RoundToWidth(int32_t sample, uint32_t bits)
     return static_cast<uint32_t>(static_cast<int32_t>(v));
 }
 
-template <bool BigEndian>
-uint32_t Unpack(uint16_t channels, int32_t* const* dst, const uint8_t* src, uint32_t frames, uint32_t bits,
-                uint32_t dstOffset)
+// One sample of Bytes bytes at in, left-aligned in 32 bits. The width is a
+// compile-time constant, so the byte loop folds into a load and a shift.
+template <bool BigEndian, uint32_t Bytes>
+inline uint32_t LoadSample(const uint8_t* in)
 {
-    if (!IsPackedWidth(bits))
-        return 0;
-    const uint32_t n = bits / 8;
-    const size_t stride = static_cast<size_t>(channels) * n;
+    uint32_t v = 0;
+    for (uint32_t k = 0; k < Bytes; ++k)
+    {
+        const uint32_t shift = BigEndian ? (3 - k) * 8 : (4 - Bytes) * 8 + 8 * k;
+        v |= static_cast<uint32_t>(in[k]) << shift;
+    }
+    return v;
+}
+
+template <bool BigEndian, uint32_t Bytes>
+inline void StoreSample(uint8_t* out, uint32_t v)
+{
+    for (uint32_t k = 0; k < Bytes; ++k)
+    {
+        const uint32_t shift = BigEndian ? 24 - 8 * k : (4 - Bytes) * 8 + 8 * k;
+        out[k] = static_cast<uint8_t>(v >> shift);
+    }
+}
+
+template <bool BigEndian, uint32_t Bytes>
+void UnpackWidth(uint16_t channels, int32_t* const* dst, const uint8_t* src, uint32_t frames, uint32_t dstOffset)
+{
+    const size_t stride = static_cast<size_t>(channels) * Bytes;
+    if (channels == 2 && dst[0] != nullptr && dst[1] != nullptr)
+    {
+        // Stereo, the common case: one pass over the interleaved bytes.
+        int32_t* left = dst[0] + dstOffset;
+        int32_t* right = dst[1] + dstOffset;
+        for (uint32_t i = 0; i < frames; ++i)
+        {
+            const uint8_t* in = src + i * stride;
+            left[i] = static_cast<int32_t>(LoadSample<BigEndian, Bytes>(in));
+            right[i] = static_cast<int32_t>(LoadSample<BigEndian, Bytes>(in + Bytes));
+        }
+        return;
+    }
     for (uint16_t ch = 0; ch < channels; ++ch)
     {
         int32_t* out = dst[ch];
         if (out == nullptr)
             continue;
         out += dstOffset;
-        const uint8_t* in = src + static_cast<size_t>(ch) * n;
-        for (uint32_t i = 0; i < frames; ++i, in += stride)
-        {
-            uint32_t v = 0;
-            for (uint32_t k = 0; k < n; ++k)
-            {
-                const uint32_t shift = BigEndian ? (3 - k) * 8 : (4 - n) * 8 + 8 * k;
-                v |= static_cast<uint32_t>(in[k]) << shift;
-            }
-            out[i] = static_cast<int32_t>(v);
-        }
+        const uint8_t* in = src + static_cast<size_t>(ch) * Bytes;
+        for (uint32_t i = 0; i < frames; ++i)
+            out[i] = static_cast<int32_t>(LoadSample<BigEndian, Bytes>(in + i * stride));
     }
-    return frames;
+}
+
+template <bool BigEndian, uint32_t Bytes>
+void PackWidth(uint16_t channels, uint8_t* dst, const int32_t* const* src, uint32_t frames, uint32_t srcOffset)
+{
+    constexpr uint32_t bits = Bytes * 8;
+    const size_t stride = static_cast<size_t>(channels) * Bytes;
+    if (channels == 2 && src[0] != nullptr && src[1] != nullptr)
+    {
+        const int32_t* left = src[0] + srcOffset;
+        const int32_t* right = src[1] + srcOffset;
+        for (uint32_t i = 0; i < frames; ++i)
+        {
+            uint8_t* out = dst + i * stride;
+            StoreSample<BigEndian, Bytes>(out, RoundToWidth(left[i], bits));
+            StoreSample<BigEndian, Bytes>(out + Bytes, RoundToWidth(right[i], bits));
+        }
+        return;
+    }
+    for (uint16_t ch = 0; ch < channels; ++ch)
+    {
+        const int32_t* in = src[ch] != nullptr ? src[ch] + srcOffset : nullptr;
+        uint8_t* out = dst + static_cast<size_t>(ch) * Bytes;
+        for (uint32_t i = 0; i < frames; ++i)
+            StoreSample<BigEndian, Bytes>(out + i * stride, in != nullptr ? RoundToWidth(in[i], bits) : 0);
+    }
+}
+
+// The width is chosen once per call, not per sample.
+template <bool BigEndian>
+uint32_t Unpack(uint16_t channels, int32_t* const* dst, const uint8_t* src, uint32_t frames, uint32_t bits,
+                uint32_t dstOffset)
+{
+    switch (bits)
+    {
+    case 8:
+        UnpackWidth<BigEndian, 1>(channels, dst, src, frames, dstOffset);
+        return frames;
+    case 16:
+        UnpackWidth<BigEndian, 2>(channels, dst, src, frames, dstOffset);
+        return frames;
+    case 24:
+        UnpackWidth<BigEndian, 3>(channels, dst, src, frames, dstOffset);
+        return frames;
+    case 32:
+        UnpackWidth<BigEndian, 4>(channels, dst, src, frames, dstOffset);
+        return frames;
+    default:
+        return 0;
+    }
 }
 
 template <bool BigEndian>
 uint32_t Pack(uint16_t channels, uint8_t* dst, const int32_t* const* src, uint32_t frames, uint32_t bits,
               uint32_t srcOffset)
 {
-    if (!IsPackedWidth(bits))
-        return 0;
-    const uint32_t n = bits / 8;
-    const size_t stride = static_cast<size_t>(channels) * n;
-    for (uint16_t ch = 0; ch < channels; ++ch)
+    switch (bits)
     {
-        const int32_t* in = src[ch] != nullptr ? src[ch] + srcOffset : nullptr;
-        uint8_t* out = dst + static_cast<size_t>(ch) * n;
-        for (uint32_t i = 0; i < frames; ++i, out += stride)
-        {
-            const uint32_t v = in != nullptr ? RoundToWidth(in[i], bits) : 0;
-            for (uint32_t k = 0; k < n; ++k)
-            {
-                const uint32_t shift = BigEndian ? 24 - 8 * k : (4 - n) * 8 + 8 * k;
-                out[k] = static_cast<uint8_t>(v >> shift);
-            }
-        }
+    case 8:
+        PackWidth<BigEndian, 1>(channels, dst, src, frames, srcOffset);
+        return frames;
+    case 16:
+        PackWidth<BigEndian, 2>(channels, dst, src, frames, srcOffset);
+        return frames;
+    case 24:
+        PackWidth<BigEndian, 3>(channels, dst, src, frames, srcOffset);
+        return frames;
+    case 32:
+        PackWidth<BigEndian, 4>(channels, dst, src, frames, srcOffset);
+        return frames;
+    default:
+        return 0;
     }
-    return frames;
 }
 
 } // namespace

@@ -283,15 +283,16 @@ void CAudioFileConverterPcmOutput::PrimeSrc()
     uint32_t latency = m_src->GetLatency();
     if (m_input->GetSampleRate() >= kOneBitRate)
         latency &= ~7u;
+    const uint32_t priming = latency + m_src->GetLookAhead();
     // The stage's delay line is filled with the song's first frames, faded in
-    // so that the start does not click; its output is dropped, and the main
-    // loop goes on after these frames.
+    // over the delay so that the start does not click; its output is dropped,
+    // and the main loop goes on after these frames.
     uint32_t done = 0;
-    while (done < latency)
+    while (done < priming)
     {
         if (m_cancel.load())
             return;
-        const uint32_t got = ReadSource(std::min(latency - done, m_blockLength));
+        const uint32_t got = ReadSource(std::min(priming - done, m_blockLength));
         if (got == 0)
             return;
         ApplyFadeInRamp(InputChannels(), m_sourceBuffer->GetBuffers(), m_sourceBuffer->GetBuffers(), got, latency,
@@ -310,14 +311,16 @@ void CAudioFileConverterPcmOutput::FlushSrcTail()
     const uint32_t tail = static_cast<uint32_t>(uint64_t{latency} * m_src->GetInterpolation() /
                                                 std::max<uint32_t>(m_src->GetDecimation(), 1));
     // Silence pushes the song's last frames out of the delay line; they fade
-    // out over the tail.
+    // out over the tail. A stage with look-ahead is pushed that much further,
+    // and the outputs it still holds come before the tail's first.
+    const uint32_t flush = latency + m_src->GetLookAhead();
     uint32_t done = 0;
-    int64_t written = 0;
-    while (done < latency)
+    int64_t written = -static_cast<int64_t>(m_src->GetHeldOutputs());
+    while (done < flush)
     {
         if (m_cancel.load())
             return;
-        const uint32_t chunk = std::min(latency - done, m_blockLength);
+        const uint32_t chunk = std::min(flush - done, m_blockLength);
         ClearChannelBuffers(kMaxChannels, m_sourceBuffer->GetBuffers(), chunk, 0);
         done += chunk;
         uint32_t k = m_src->Process(m_sourceBuffer->GetBuffers(), m_outputBuffer->GetBuffers(), chunk);

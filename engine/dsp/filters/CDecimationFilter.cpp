@@ -257,7 +257,9 @@ uint32_t CDecimationFilter::ProcessHalfBand(const float* const* input, float* co
             if (!out[ch])
                 continue;
             const float* ring = history[ch];
-            kernels.firRun(ring + 4 * kHistoryLength + b + kHistoryLength + 1 - centre, oddTaps, centre, run, count);
+            // The odd taps are symmetric themselves: folded, half the multiplications.
+            kernels.symmetricFirRun(ring + 4 * kHistoryLength + b + kHistoryLength + 1 - centre, oddTaps, centre / 2,
+                                    run, count);
             for (uint32_t j = 0; j < count; ++j)
             {
                 const uint32_t w = (base + 1 + static_cast<uint32_t>(q) + 2 * j) & kHistoryMask;

@@ -57,6 +57,24 @@ void FirRunScalar(const float* x, const float* h, uint32_t n, float* y, uint32_t
     }
 }
 
+void SymmetricFirRunScalar(const float* x, const float* h, uint32_t half, float* y, uint32_t count)
+{
+    const uint32_t last = 2 * half - 1;
+    for (uint32_t i = 0; i < count; ++i)
+    {
+        const float* p = x + i;
+        float s0 = 0.0f, s1 = 0.0f, s2 = 0.0f, s3 = 0.0f;
+        for (uint32_t k = 0; k < half; k += 4)
+        {
+            s0 += h[k] * (p[k] + p[last - k]);
+            s1 += h[k + 1] * (p[k + 1] + p[last - k - 1]);
+            s2 += h[k + 2] * (p[k + 2] + p[last - k - 2]);
+            s3 += h[k + 3] * (p[k + 3] + p[last - k - 3]);
+        }
+        y[i] = (s0 + s1) + (s2 + s3);
+    }
+}
+
 void DotStereoScalar(const float* x0, const float* x1, const float* h, uint32_t n, float* sum0, float* sum1)
 {
     *sum0 = DotScalar(x0, h, n);
@@ -172,6 +190,30 @@ void FirRunSse2(const float* x, const float* h, uint32_t n, float* y, uint32_t c
         }
         y[i] = _mm_cvtss_f32(_mm_add_ss(_mm_add_ss(s0, s1), _mm_add_ss(s2, s3)));
     }
+}
+
+void SymmetricFirRunSse2(const float* x, const float* h, uint32_t half, float* y, uint32_t count)
+{
+    // Outputs side by side in the lanes: for each tap pair the two samples of
+    // consecutive outputs are consecutive in the stream, so both loads are
+    // plain runs. Four running sums per output, as in the scalar variant.
+    const uint32_t last = 2 * half - 1;
+    uint32_t i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        __m128 a0 = _mm_setzero_ps(), a1 = _mm_setzero_ps(), a2 = _mm_setzero_ps(), a3 = _mm_setzero_ps();
+        const float* p = x + i;
+        for (uint32_t k = 0; k < half; k += 4)
+        {
+            a0 = _mm_add_ps(a0, _mm_mul_ps(_mm_set1_ps(h[k]), PairSum(p + k, p + last - k)));
+            a1 = _mm_add_ps(a1, _mm_mul_ps(_mm_set1_ps(h[k + 1]), PairSum(p + k + 1, p + last - k - 1)));
+            a2 = _mm_add_ps(a2, _mm_mul_ps(_mm_set1_ps(h[k + 2]), PairSum(p + k + 2, p + last - k - 2)));
+            a3 = _mm_add_ps(a3, _mm_mul_ps(_mm_set1_ps(h[k + 3]), PairSum(p + k + 3, p + last - k - 3)));
+        }
+        _mm_storeu_ps(y + i, _mm_add_ps(_mm_add_ps(a0, a1), _mm_add_ps(a2, a3)));
+    }
+    if (i < count)
+        SymmetricFirRunScalar(x + i, h, half, y + i, count - i);
 }
 
 void DotStereoSse2(const float* x0, const float* x1, const float* h, uint32_t n, float* sum0, float* sum1)
@@ -345,6 +387,51 @@ QM_AVX2 void FirRunAvx2(const float* x, const float* h, uint32_t n, float* y, ui
     }
 }
 
+QM_AVX2 void SymmetricFirRunAvx2(const float* x, const float* h, uint32_t half, float* y, uint32_t count)
+{
+    // Sixteen outputs at a time in two vectors; the scalar variant's four running sums
+    // per output become four accumulators per vector.
+    const uint32_t last = 2 * half - 1;
+    uint32_t i = 0;
+    for (; i + 16 <= count; i += 16)
+    {
+        __m256 a0 = _mm256_setzero_ps(), a1 = _mm256_setzero_ps(), a2 = _mm256_setzero_ps(), a3 = _mm256_setzero_ps();
+        __m256 b0 = _mm256_setzero_ps(), b1 = _mm256_setzero_ps(), b2 = _mm256_setzero_ps(), b3 = _mm256_setzero_ps();
+        const float* p = x + i;
+        for (uint32_t k = 0; k < half; k += 4)
+        {
+            const __m256 t0 = _mm256_broadcast_ss(h + k), t1 = _mm256_broadcast_ss(h + k + 1);
+            const __m256 t2 = _mm256_broadcast_ss(h + k + 2), t3 = _mm256_broadcast_ss(h + k + 3);
+            a0 = _mm256_fmadd_ps(PairSum256(p + k, p + last - k), t0, a0);
+            a1 = _mm256_fmadd_ps(PairSum256(p + k + 1, p + last - k - 1), t1, a1);
+            a2 = _mm256_fmadd_ps(PairSum256(p + k + 2, p + last - k - 2), t2, a2);
+            a3 = _mm256_fmadd_ps(PairSum256(p + k + 3, p + last - k - 3), t3, a3);
+            b0 = _mm256_fmadd_ps(PairSum256(p + k + 8, p + last - k + 8), t0, b0);
+            b1 = _mm256_fmadd_ps(PairSum256(p + k + 9, p + last - k + 7), t1, b1);
+            b2 = _mm256_fmadd_ps(PairSum256(p + k + 10, p + last - k + 6), t2, b2);
+            b3 = _mm256_fmadd_ps(PairSum256(p + k + 11, p + last - k + 5), t3, b3);
+        }
+        _mm256_storeu_ps(y + i, _mm256_add_ps(_mm256_add_ps(a0, a1), _mm256_add_ps(a2, a3)));
+        _mm256_storeu_ps(y + i + 8, _mm256_add_ps(_mm256_add_ps(b0, b1), _mm256_add_ps(b2, b3)));
+    }
+    for (; i < count; ++i)
+    {
+        const float* p = x + i;
+        __m128 s0 = _mm_setzero_ps(), s1 = _mm_setzero_ps(), s2 = _mm_setzero_ps(), s3 = _mm_setzero_ps();
+        for (uint32_t k = 0; k < half; k += 4)
+        {
+            s0 = _mm_fmadd_ss(_mm_add_ss(_mm_load_ss(p + k), _mm_load_ss(p + last - k)), _mm_load_ss(h + k), s0);
+            s1 = _mm_fmadd_ss(_mm_add_ss(_mm_load_ss(p + k + 1), _mm_load_ss(p + last - k - 1)),
+                              _mm_load_ss(h + k + 1), s1);
+            s2 = _mm_fmadd_ss(_mm_add_ss(_mm_load_ss(p + k + 2), _mm_load_ss(p + last - k - 2)),
+                              _mm_load_ss(h + k + 2), s2);
+            s3 = _mm_fmadd_ss(_mm_add_ss(_mm_load_ss(p + k + 3), _mm_load_ss(p + last - k - 3)),
+                              _mm_load_ss(h + k + 3), s3);
+        }
+        y[i] = _mm_cvtss_f32(_mm_add_ss(_mm_add_ss(s0, s1), _mm_add_ss(s2, s3)));
+    }
+}
+
 // Sums of the lanes of a and b (in lanes 0 and 1) and of c and d (lanes 2 and 3), each by
 // the same tree: ((0 + 1) + (2 + 3)) + ((4 + 5) + (6 + 7)).
 QM_AVX2 inline __m128 HorizontalSums4(__m256 a, __m256 b, __m256 c, __m256 d)
@@ -505,12 +592,13 @@ QM_AVX2 void SymmetricDotStereoAvx2(const float* oldest0, const float* newest0, 
     *sum1 = HorizontalSum256(b) + h[half] * oldest1[half];
 }
 
-constexpr FirKernels kScalar{DotScalar,    Dot2Scalar,          SymmetricDotScalar,      DotStereoScalar,
-                             FirRunScalar, DotStereoPairScalar, SymmetricDotStereoScalar};
-constexpr FirKernels kSse2{DotSse2,    Dot2Sse2,          SymmetricDotSse2,      DotStereoSse2,
-                           FirRunSse2, DotStereoPairSse2, SymmetricDotStereoSse2};
-constexpr FirKernels kAvx2{DotAvx2,    Dot2Avx2,          SymmetricDotAvx2,      DotStereoAvx2,
-                           FirRunAvx2, DotStereoPairAvx2, SymmetricDotStereoAvx2};
+constexpr FirKernels kScalar{DotScalar,           Dot2Scalar,          SymmetricDotScalar,
+                             DotStereoScalar,     FirRunScalar,        DotStereoPairScalar,
+                             SymmetricDotStereoScalar, SymmetricFirRunScalar};
+constexpr FirKernels kSse2{DotSse2,           Dot2Sse2,          SymmetricDotSse2,       DotStereoSse2,
+                           FirRunSse2,        DotStereoPairSse2, SymmetricDotStereoSse2, SymmetricFirRunSse2};
+constexpr FirKernels kAvx2{DotAvx2,           Dot2Avx2,          SymmetricDotAvx2,       DotStereoAvx2,
+                           FirRunAvx2,        DotStereoPairAvx2, SymmetricDotStereoAvx2, SymmetricFirRunAvx2};
 
 FirKernelLevel DetectBest()
 {

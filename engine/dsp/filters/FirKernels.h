@@ -37,6 +37,11 @@ struct FirKernels
     // symmetricDot for two channels with the same taps.
     void (*symmetricDotStereo)(const float* oldest0, const float* newest0, const float* oldest1, const float* newest1,
                                const float* h, uint32_t half, float* sum0, float* sum1);
+    // firRun for a symmetric filter of 2 * half taps (h[k] = h[2 half - 1 - k]) given by its
+    // first half: y[i] = sum over k < half of h[k] * (x[i + k] + x[i + 2 half - 1 - k]) for
+    // i < count; half the multiplications of firRun, summed the same way in every run;
+    // half is a multiple of 4.
+    void (*symmetricFirRun)(const float* x, const float* h, uint32_t half, float* y, uint32_t count);
 };
 
 // The kernels in use.

@@ -2,6 +2,7 @@
 
 #include "engine/dsp/filters/CDecimationFilter.h"
 #include "engine/dsp/filters/COversamplingFilter.h"
+#include "engine/dsp/rate/CCascadeConverter96kHz_To_44_1kHz.h"
 #include "engine/dsp/rate/CConverterPcmOutputSameRate.h"
 #include "engine/dsp/rate/CFsConverter.h"
 
@@ -138,7 +139,10 @@ std::unique_ptr<CConverterDspBase> MakeStage(RateConversionCode code, bool peakD
     case 13:
         return QM_STAGE(CConverter44_1kHz_To_48kHz);
     case 14:
-        return QM_STAGE(CConverter96kHz_To_44_1kHz);
+        // The export uses the two-stage design; the single stage is its reference.
+        if (peakDetection)
+            return std::make_unique<CConverter96kHz_To_44_1kHz_Peak_Detection>(channels);
+        return std::make_unique<CCascadeConverter96kHz_To_44_1kHz>(channels);
     case 15:
         return QM_STAGE(CConverter88_2kHz_To_44_1kHz);
     case 16:

@@ -78,7 +78,8 @@ QM_RATE_CONVERTER_CLASS(CConverter96kHz_To_44_1kHz)
 #undef QM_RATE_CONVERTER_CLASS
 
 // The export stage of a code: the same-rate copy for equal rates, a filter stage for the
-// other pairs, null for codes without one (4, 5, -1).
+// other pairs (96 -> 44.1 kHz: the two-stage CCascadeConverter96kHz_To_44_1kHz), null for
+// codes without one (4, 5, -1).
 std::unique_ptr<CConverterDspBase> CreateExportConverter(RateConversionCode code, uint16_t channels);
 
 // The peak-detection stage for a pair of rates; null for equal or unsupported rates.

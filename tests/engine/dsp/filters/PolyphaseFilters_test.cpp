@@ -266,6 +266,16 @@ TEST(FirKernels, VectorVariantsAgreeWithScalar)
             for (std::size_t i = 0; i < run.size(); ++i)
                 ASSERT_NEAR(run[i], scalarRun[i], tol) << "output " << i;
             const uint32_t half = n / 2 & ~3u;
+            k.symmetricFirRun(x.data(), h.data(), half, run.data(), 40);
+            scalar.symmetricFirRun(x.data(), h.data(), half, scalarRun.data(), 40);
+            for (std::size_t i = 0; i < run.size(); ++i)
+            {
+                float direct = 0.0f;
+                for (uint32_t t = 0; t < half; ++t)
+                    direct += h[t] * (x[i + t] + x[i + 2 * half - 1 - t]);
+                ASSERT_NEAR(scalarRun[i], direct, tol) << "folded output " << i;
+                ASSERT_NEAR(run[i], scalarRun[i], tol) << "folded output " << i;
+            }
             const float s0 = scalar.symmetricDot(x.data(), x.data() + 512, h.data(), half);
             ASSERT_NEAR(k.symmetricDot(x.data(), x.data() + 512, h.data(), half), s0, tol);
             k.symmetricDotStereo(x.data(), x.data() + 512, x1.data(), x1.data() + 512, h.data(), half, &a, &b);

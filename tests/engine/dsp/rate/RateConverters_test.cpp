@@ -1,3 +1,4 @@
+#include "engine/dsp/rate/CCascadeConverter96kHz_To_44_1kHz.h"
 #include "engine/dsp/rate/CConverterPcmOutputSameRate.h"
 #include "engine/dsp/rate/CFscBase.h"
 #include "engine/dsp/rate/RateConverters.h"
@@ -6,6 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <numbers>
+#include <random>
+#include <string>
+#include <tuple>
 #include <typeindex>
 
 using qm::test::Channels;
@@ -44,7 +49,8 @@ const StageCase kStages[] = {
     {88200, 48000, 11, QM_STAGE_TYPES(CConverter88_2kHz_To_48kHz), 80, 147, 96, 16},
     {88200, 88200, 12, typeid(CConverterPcmOutputSameRate), typeid(void), 1, 1, 0, 0},
     {88200, 96000, 13, QM_STAGE_TYPES(CConverter44_1kHz_To_48kHz), 160, 147, 48, 8},
-    {96000, 44100, 14, QM_STAGE_TYPES(CConverter96kHz_To_44_1kHz), 147, 320, 192, 32},
+    {96000, 44100, 14, typeid(CCascadeConverter96kHz_To_44_1kHz), typeid(CConverter96kHz_To_44_1kHz_Peak_Detection),
+     147, 320, 192, 32},
     {96000, 48000, 15, QM_STAGE_TYPES(CConverter88_2kHz_To_44_1kHz), 1, 2, 96, 16},
     {96000, 88200, 16, QM_STAGE_TYPES(CConverter48kHz_To_44_1kHz), 147, 160, 48, 8},
     {96000, 96000, 17, typeid(CConverterPcmOutputSameRate), typeid(void), 1, 1, 0, 0},
@@ -57,18 +63,18 @@ std::unique_ptr<CConverterDspBase> ExportStage(uint32_t in, uint32_t out, uint16
     return CreateExportConverter(GetRateConversionCode(in, out), channels);
 }
 
-// Runs a whole song through a stage the way export does: the first latency frames prime
-// the stage and their output is dropped, the rest follows, and latency frames of silence
-// push the tail out.
+// Runs a whole song through a stage the way export does: the first latency (and
+// look-ahead) frames prime the stage and their output is dropped, the rest follows, and as
+// many frames of silence push the tail out.
 Channels ConvertSong(CConverterDspBase& stage, const Channels& song, std::size_t block)
 {
-    const std::size_t latency = stage.GetLatency();
+    const std::size_t priming = stage.GetLatency() + stage.GetLookAhead();
     const std::size_t channels = song.size();
-    Channels primed(channels), body(channels), tail(channels, std::vector<float>(latency, 0.0f));
+    Channels primed(channels), body(channels), tail(channels, std::vector<float>(priming, 0.0f));
     for (std::size_t c = 0; c < channels; ++c)
     {
-        primed[c].assign(song[c].begin(), song[c].begin() + static_cast<std::ptrdiff_t>(latency));
-        body[c].assign(song[c].begin() + static_cast<std::ptrdiff_t>(latency), song[c].end());
+        primed[c].assign(song[c].begin(), song[c].begin() + static_cast<std::ptrdiff_t>(priming));
+        body[c].assign(song[c].begin() + static_cast<std::ptrdiff_t>(priming), song[c].end());
     }
     qm::test::RunInBlocks(stage, primed, block);
     Channels out = qm::test::RunInBlocks(stage, body, block);
@@ -117,9 +123,9 @@ TEST(RateConverters, StageOfEveryCodeWithItsRatioAndLatency)
         EXPECT_EQ(CreateExportConverter(code, 2), nullptr) << code;
     EXPECT_EQ(CreatePeakDetectionConverter(44100, 176400, 2), nullptr);
 
-    // The attenuations of the two families.
-    const auto exportStage = ExportStage(96000, 44100);
-    const auto& exportFilter = dynamic_cast<const CConverterFilterStage&>(*exportStage).GetFilter();
+    // The attenuations of the two families; the single-stage reference of 96 -> 44.1 kHz.
+    const CConverter96kHz_To_44_1kHz exportStage(1);
+    const auto& exportFilter = exportStage.GetFilter();
     EXPECT_EQ(exportFilter.GetCoeffs().GetAttenuation(), 120.0);
     EXPECT_EQ(exportFilter.GetCoeffs().GetTaps(), 56449);
     EXPECT_EQ(dynamic_cast<const CFscBase&>(exportFilter).GetTapsPerPhase(), 388u);
@@ -241,5 +247,64 @@ TEST(RateConverters, PassBandAndStopBand)
                 sum += static_cast<double>(y[i]) * y[i];
             EXPECT_LT(qm::test::ToDecibels(std::sqrt(sum / static_cast<double>(to - from)) / 0.5), -110.0);
         }
+    }
+}
+
+// The two-stage 96 -> 44.1 kHz export stage stands in for the single stage: primed and
+// flushed the export's way, it gives as many frames, at the same times, and what it gives
+// in the pass band differs from the single stage's by less than -110 dB of full scale.
+TEST(RateConverters, CascadeMatchesTheSingleStage)
+{
+    // Tones up to the pass band's edge, and a dense band-limited multitone as noise.
+    std::vector<std::pair<std::string, std::vector<float>>> signals;
+    for (double frequency : {1000.0, 10000.0, 20000.0, 21000.0})
+        signals.emplace_back(std::to_string(static_cast<int>(frequency)) + " Hz",
+                             qm::test::Sine(96000, frequency, 96000.0, 0.9));
+    {
+        std::mt19937 gen(17);
+        std::uniform_real_distribution<double> frequency(20.0, 21000.0), phase(0.0, 2.0 * std::numbers::pi);
+        std::vector<double> sum(96000, 0.0);
+        for (int tone = 0; tone < 60; ++tone)
+        {
+            const double w = 2.0 * std::numbers::pi * frequency(gen) / 96000.0;
+            const double p = phase(gen);
+            for (std::size_t i = 0; i < sum.size(); ++i)
+                sum[i] += 0.015 * std::sin(w * static_cast<double>(i) + p);
+        }
+        signals.emplace_back("multitone", std::vector<float>(sum.begin(), sum.end()));
+    }
+    for (const auto& [name, signal] : signals)
+    {
+        SCOPED_TRACE(name);
+        const Channels song{signal, qm::test::Noise(signal.size(), 3, 0.0f)};
+        CConverter96kHz_To_44_1kHz reference(2);
+        CCascadeConverter96kHz_To_44_1kHz cascade(2);
+        const Channels expected = ConvertSong(reference, song, 4096);
+        const Channels got = ConvertSong(cascade, song, 1000);
+        ASSERT_EQ(got[0].size(), expected[0].size());
+        ASSERT_EQ(got[0].size(), 44100u);
+        // Where the filters' windows lie inside the song: at its cut ends the two designs'
+        // different transition bands show.
+        constexpr std::size_t kEdge = 100;
+        double worst = 0.0;
+        std::size_t at = 0;
+        for (std::size_t i = 0; i < got[0].size(); ++i)
+        {
+            const double d = std::fabs(static_cast<double>(got[0][i]) - expected[0][i]);
+            if (i >= kEdge && i + kEdge < got[0].size() && d > worst)
+                std::tie(worst, at) = std::tie(d, i);
+            ASSERT_EQ(got[1][i], 0.0f);
+        }
+        EXPECT_LT(qm::test::ToDecibels(worst), -110.0) << "at frame " << at;
+    }
+
+    // Lengths for every remainder of the ratio, primed and flushed as the export does.
+    for (std::size_t frames = 20000; frames < 20000 + 330; frames += 7)
+    {
+        const Channels song{qm::test::Noise(frames, 5)};
+        CConverter96kHz_To_44_1kHz reference(1);
+        CCascadeConverter96kHz_To_44_1kHz cascade(1);
+        ASSERT_EQ(ConvertSong(cascade, song, 512)[0].size(), ConvertSong(reference, song, 512)[0].size())
+            << frames << " frames";
     }
 }
