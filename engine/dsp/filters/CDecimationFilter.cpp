@@ -26,6 +26,39 @@ void StoreReversedRun(float* last, const float* src, uint32_t n)
         last[-static_cast<std::ptrdiff_t>(j)] = src ? src[j] : 0.0f;
 }
 
+// Copies every other sample of src from `first` up to `end` into a ring stored twice in a
+// row, from place `at` on: ring[p] = ring[p + length] = the sample (silence for a null
+// source). Returns the place after the last one written.
+uint32_t StoreEveryOther(float* ring, uint32_t length, uint32_t at, const float* src, uint32_t first, uint32_t end)
+{
+    uint32_t left = first < end ? (end - first + 1) / 2 : 0;
+    while (left > 0)
+    {
+        const uint32_t run = std::min(left, length - at);
+        float* a = ring + at;
+        float* b = ring + at + length;
+        if (src)
+        {
+            const float* from = src + first;
+            for (uint32_t i = 0; i < run; ++i)
+            {
+                const float v = from[2 * i];
+                a[i] = v;
+                b[i] = v;
+            }
+        }
+        else
+        {
+            std::memset(a, 0, run * sizeof(float));
+            std::memset(b, 0, run * sizeof(float));
+        }
+        first += 2 * run;
+        left -= run;
+        at = (at + run) & (length - 1);
+    }
+    return at;
+}
+
 } // namespace
 
 CDecimationFilter::CDecimationFilter(uint16_t channels)
@@ -34,6 +67,7 @@ CDecimationFilter::CDecimationFilter(uint16_t channels)
       m_oddTaps(kHistoryLength),
       m_halfBand(false),
       m_betweenWriteIndex(0),
+      m_onWriteIndex(0),
       m_writeIndex(0),
       m_outputCountdown(0),
       m_taps(1),
@@ -56,6 +90,7 @@ void CDecimationFilter::Reset()
     m_history.Zero();
     m_writeIndex = 0;
     m_betweenWriteIndex = 0;
+    m_onWriteIndex = 0;
     m_outputCountdown = 0;
 }
 
@@ -202,38 +237,28 @@ uint32_t CDecimationFilter::ProcessHalfBand(const float* const* input, float* co
     float* const* history = block.history;
     const float* const* in = block.input;
     float* const* out = block.output;
-    // Outputs fall on frames first, first + 2, ...; the frames between them (first + 1, ...,
-    // and first - 1 from the previous block) also go to a ring of their own, where the odd
-    // taps of consecutive outputs meet consecutive windows: a plain filter over that ring.
+    // Outputs fall on frames first, first + 2, ...; those frames go to one ring (the "on"
+    // ring, in the place of the reversed ring, which a half-band filter does not use), the
+    // frames between them (first + 1, ..., and first - 1 from the previous block) to
+    // another, where the odd taps of consecutive outputs meet consecutive windows: a plain
+    // filter over that ring, plus the centre tap times a run of the on ring.
     const uint32_t first = m_outputCountdown;
-    const uint32_t base = m_writeIndex;
     const uint32_t betweenBase = m_betweenWriteIndex;
+    const uint32_t onBase = m_onWriteIndex;
     const uint32_t ahead = kHistoryLength - static_cast<uint32_t>(m_taps);
 
     auto push = [&](uint32_t from, uint32_t count) {
-        const uint32_t position = (base + 1 + from) & kHistoryMask;
-        const uint32_t run = std::min(count, kHistoryLength - position);
-        // The frames between outputs in [from, from + count): s = from or from + 1, then every
-        // other one; each goes to the next place of the between ring.
+        // The frames in [from, from + count) of each parity, every other one from the first.
         const uint32_t firstBetween = from + ((from + first + 1) & 1);
+        const uint32_t firstOn = from + ((from + first) & 1);
         for (uint16_t ch = 0; ch < channels; ++ch)
         {
             float* ring = history[ch];
-            const float* src = in[ch] ? in[ch] + from : nullptr;
-            StoreRun(ring + position, src, run);
-            StoreRun(ring + position + kHistoryLength, src, run);
-            StoreRun(ring + ((position + run) & kHistoryMask), src ? src + run : nullptr, count - run);
-            StoreRun(ring + ((position + run) & kHistoryMask) + kHistoryLength, src ? src + run : nullptr, count - run);
-
-            float* between = ring + 4 * kHistoryLength;
-            uint32_t b = (betweenBase + (firstBetween + first + 1) / 2) & kHistoryMask;
-            for (uint32_t s = firstBetween; s < from + count; s += 2)
-            {
-                const float x = in[ch] ? in[ch][s] : 0.0f;
-                between[b] = x;
-                between[b + kHistoryLength] = x;
-                b = (b + 1) & kHistoryMask;
-            }
+            StoreEveryOther(ring + 4 * kHistoryLength, kHistoryLength,
+                            (betweenBase + (firstBetween + first + 1) / 2) & kHistoryMask, in[ch], firstBetween,
+                            from + count);
+            StoreEveryOther(ring + 2 * kHistoryLength, kHistoryLength,
+                            (onBase + (firstOn - first) / 2 + 1) & kHistoryMask, in[ch], firstOn, from + count);
         }
     };
 
@@ -260,11 +285,12 @@ uint32_t CDecimationFilter::ProcessHalfBand(const float* const* input, float* co
             // The odd taps are symmetric themselves: folded, half the multiplications.
             kernels.symmetricFirRun(ring + 4 * kHistoryLength + b + kHistoryLength + 1 - centre, oddTaps, centre / 2,
                                     run, count);
+            // The centre frames of the run, q - centre on, are consecutive on the on ring.
+            const uint32_t c = (onBase + static_cast<uint32_t>(q - first) / 2 + 1 + kHistoryLength - centre / 2) &
+                               kHistoryMask;
+            const float* centres = ring + 2 * kHistoryLength + c;
             for (uint32_t j = 0; j < count; ++j)
-            {
-                const uint32_t w = (base + 1 + static_cast<uint32_t>(q) + 2 * j) & kHistoryMask;
-                out[ch][k + j] = run[j] + centreTap * ring[w + kHistoryLength - centre];
-            }
+                out[ch][k + j] = run[j] + centreTap * centres[j];
         }
         k += count;
         q += 2 * static_cast<uint64_t>(count);
@@ -274,7 +300,9 @@ uint32_t CDecimationFilter::ProcessHalfBand(const float* const* input, float* co
     // Frames between outputs in this block: those of the other parity than first.
     const uint32_t betweenFrames = (frames + first) / 2;
     m_betweenWriteIndex = (betweenBase + betweenFrames) & kHistoryMask;
+    const uint32_t onFrames = (frames + 1 - first) / 2;
+    m_onWriteIndex = (onBase + onFrames) & kHistoryMask;
     m_outputCountdown = static_cast<uint32_t>((first + 2 * static_cast<uint64_t>(k)) - frames);
-    m_writeIndex = (base + frames) & kHistoryMask;
+    m_writeIndex = (m_writeIndex + frames) & kHistoryMask;
     return k;
 }

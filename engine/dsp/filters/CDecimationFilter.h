@@ -44,10 +44,13 @@ private:
     bool m_halfBand;
     // Ring position of the newest frame between outputs.
     uint32_t m_betweenWriteIndex;
+    // Half-band: ring place of the newest frame on which an output falls.
+    uint32_t m_onWriteIndex;
     // Per channel, kChannelStride floats: the ring kept twice in a row (so the window is one
     // contiguous run from its oldest sample), then the ring reversed, also twice (one run
     // from its newest sample backwards), which lets the symmetric sum read both halves
-    // forwards.
+    // forwards. A half-band filter keeps only the frames on which outputs fall in the
+    // reversed ring's place, and the frames between them after it.
     AlignedFloatArray m_history;
     uint32_t m_writeIndex;
     // Input frames still to push before the next output is due (0: the next one).

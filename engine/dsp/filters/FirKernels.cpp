@@ -75,6 +75,33 @@ void SymmetricFirRunScalar(const float* x, const float* h, uint32_t half, float*
     }
 }
 
+void Polyphase8Scalar(const float* x0, const float* x1, const float* c, uint32_t stride, const int32_t* shift,
+                      uint32_t n, float* y0, float* y1)
+{
+    // Two chains per output, the even taps and the odd ones, added at the end.
+    for (uint32_t r = 0; r < 8; ++r)
+    {
+        const uint32_t at = r + (shift[r] != 0 ? 1u : 0u);
+        float a[2] = {0.0f, 0.0f}, b[2] = {0.0f, 0.0f};
+        for (uint32_t j = 0; j < n; ++j)
+        {
+            const float t = c[j * stride + r];
+            a[j & 1] = a[j & 1] + t * x0[j + at];
+            b[j & 1] = b[j & 1] + t * x1[j + at];
+        }
+        y0[r] = a[0] + a[1];
+        y1[r] = b[0] + b[1];
+    }
+}
+
+float PolyphaseOneScalar(const float* x, const float* c, uint32_t stride, uint32_t n)
+{
+    float a[2] = {0.0f, 0.0f};
+    for (uint32_t j = 0; j < n; ++j)
+        a[j & 1] = a[j & 1] + c[j * stride] * x[j];
+    return a[0] + a[1];
+}
+
 void DotStereoScalar(const float* x0, const float* x1, const float* h, uint32_t n, float* sum0, float* sum1)
 {
     *sum0 = DotScalar(x0, h, n);
@@ -214,6 +241,36 @@ void SymmetricFirRunSse2(const float* x, const float* h, uint32_t half, float* y
     }
     if (i < count)
         SymmetricFirRunScalar(x + i, h, half, y + i, count - i);
+}
+
+// A sample of each lane: x[j + r] or, where the lane's mask is set, x[j + r + 1].
+inline __m128 ShiftedLoad(const float* x, __m128 mask)
+{
+    return _mm_or_ps(_mm_andnot_ps(mask, _mm_loadu_ps(x)), _mm_and_ps(mask, _mm_loadu_ps(x + 1)));
+}
+
+void Polyphase8Sse2(const float* x0, const float* x1, const float* c, uint32_t stride, const int32_t* shift,
+                    uint32_t n, float* y0, float* y1)
+{
+    // Products and sums rounded apart, lane by lane as the scalar variant does them: two
+    // chains per output, the even taps and the odd ones.
+    const __m128 m0 = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(shift)));
+    const __m128 m1 = _mm_castsi128_ps(_mm_loadu_si128(reinterpret_cast<const __m128i*>(shift + 4)));
+    __m128 a[2][2] = {}, b[2][2] = {};
+    for (uint32_t j = 0; j < n; ++j)
+    {
+        const uint32_t e = j & 1;
+        const __m128 t0 = _mm_loadu_ps(c + j * stride);
+        const __m128 t1 = _mm_loadu_ps(c + j * stride + 4);
+        a[e][0] = _mm_add_ps(a[e][0], _mm_mul_ps(t0, ShiftedLoad(x0 + j, m0)));
+        a[e][1] = _mm_add_ps(a[e][1], _mm_mul_ps(t1, ShiftedLoad(x0 + j + 4, m1)));
+        b[e][0] = _mm_add_ps(b[e][0], _mm_mul_ps(t0, ShiftedLoad(x1 + j, m0)));
+        b[e][1] = _mm_add_ps(b[e][1], _mm_mul_ps(t1, ShiftedLoad(x1 + j + 4, m1)));
+    }
+    _mm_storeu_ps(y0, _mm_add_ps(a[0][0], a[1][0]));
+    _mm_storeu_ps(y0 + 4, _mm_add_ps(a[0][1], a[1][1]));
+    _mm_storeu_ps(y1, _mm_add_ps(b[0][0], b[1][0]));
+    _mm_storeu_ps(y1 + 4, _mm_add_ps(b[0][1], b[1][1]));
 }
 
 void DotStereoSse2(const float* x0, const float* x1, const float* h, uint32_t n, float* sum0, float* sum1)
@@ -432,6 +489,45 @@ QM_AVX2 void SymmetricFirRunAvx2(const float* x, const float* h, uint32_t half, 
     }
 }
 
+QM_AVX2 void Polyphase8Avx2(const float* x0, const float* x1, const float* c, uint32_t stride, const int32_t* shift,
+                            uint32_t n, float* y0, float* y1)
+{
+    // One fused multiply-add per tap and lane in two chains, the even taps and the odd ones
+    // (polyphaseOne's order). The run one sample on is loaded once: it is the next tap's run.
+    const __m256 mask = _mm256_castsi256_ps(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(shift)));
+    __m256 a0 = _mm256_setzero_ps(), a1 = _mm256_setzero_ps(), b0 = _mm256_setzero_ps(), b1 = _mm256_setzero_ps();
+    __m256 u = _mm256_loadu_ps(x0), v = _mm256_loadu_ps(x1);
+    uint32_t j = 0;
+    for (; j + 2 <= n; j += 2)
+    {
+        const __m256 u1 = _mm256_loadu_ps(x0 + j + 1), v1 = _mm256_loadu_ps(x1 + j + 1);
+        const __m256 t0 = _mm256_loadu_ps(c + j * stride);
+        a0 = _mm256_fmadd_ps(t0, _mm256_blendv_ps(u, u1, mask), a0);
+        b0 = _mm256_fmadd_ps(t0, _mm256_blendv_ps(v, v1, mask), b0);
+        u = _mm256_loadu_ps(x0 + j + 2);
+        v = _mm256_loadu_ps(x1 + j + 2);
+        const __m256 t1 = _mm256_loadu_ps(c + (j + 1) * stride);
+        a1 = _mm256_fmadd_ps(t1, _mm256_blendv_ps(u1, u, mask), a1);
+        b1 = _mm256_fmadd_ps(t1, _mm256_blendv_ps(v1, v, mask), b1);
+    }
+    if (j < n)
+    {
+        const __m256 t0 = _mm256_loadu_ps(c + j * stride);
+        a0 = _mm256_fmadd_ps(t0, _mm256_blendv_ps(u, _mm256_loadu_ps(x0 + j + 1), mask), a0);
+        b0 = _mm256_fmadd_ps(t0, _mm256_blendv_ps(v, _mm256_loadu_ps(x1 + j + 1), mask), b0);
+    }
+    _mm256_storeu_ps(y0, _mm256_add_ps(a0, a1));
+    _mm256_storeu_ps(y1, _mm256_add_ps(b0, b1));
+}
+
+QM_AVX2 float PolyphaseOneAvx2(const float* x, const float* c, uint32_t stride, uint32_t n)
+{
+    __m128 a[2] = {_mm_setzero_ps(), _mm_setzero_ps()};
+    for (uint32_t j = 0; j < n; ++j)
+        a[j & 1] = _mm_fmadd_ss(_mm_load_ss(c + j * stride), _mm_load_ss(x + j), a[j & 1]);
+    return _mm_cvtss_f32(_mm_add_ss(a[0], a[1]));
+}
+
 // Sums of the lanes of a and b (in lanes 0 and 1) and of c and d (lanes 2 and 3), each by
 // the same tree: ((0 + 1) + (2 + 3)) + ((4 + 5) + (6 + 7)).
 QM_AVX2 inline __m128 HorizontalSums4(__m256 a, __m256 b, __m256 c, __m256 d)
@@ -594,11 +690,14 @@ QM_AVX2 void SymmetricDotStereoAvx2(const float* oldest0, const float* newest0, 
 
 constexpr FirKernels kScalar{DotScalar,           Dot2Scalar,          SymmetricDotScalar,
                              DotStereoScalar,     FirRunScalar,        DotStereoPairScalar,
-                             SymmetricDotStereoScalar, SymmetricFirRunScalar};
+                             SymmetricDotStereoScalar, SymmetricFirRunScalar, Polyphase8Scalar,
+                             PolyphaseOneScalar};
 constexpr FirKernels kSse2{DotSse2,           Dot2Sse2,          SymmetricDotSse2,       DotStereoSse2,
-                           FirRunSse2,        DotStereoPairSse2, SymmetricDotStereoSse2, SymmetricFirRunSse2};
+                           FirRunSse2,        DotStereoPairSse2, SymmetricDotStereoSse2, SymmetricFirRunSse2,
+                           Polyphase8Sse2,    PolyphaseOneScalar};
 constexpr FirKernels kAvx2{DotAvx2,           Dot2Avx2,          SymmetricDotAvx2,       DotStereoAvx2,
-                           FirRunAvx2,        DotStereoPairAvx2, SymmetricDotStereoAvx2, SymmetricFirRunAvx2};
+                           FirRunAvx2,        DotStereoPairAvx2, SymmetricDotStereoAvx2, SymmetricFirRunAvx2,
+                           Polyphase8Avx2,    PolyphaseOneAvx2};
 
 FirKernelLevel DetectBest()
 {

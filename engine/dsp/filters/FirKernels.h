@@ -42,6 +42,16 @@ struct FirKernels
     // i < count; half the multiplications of firRun, summed the same way in every run;
     // half is a multiple of 4.
     void (*symmetricFirRun)(const float* x, const float* h, uint32_t half, float* y, uint32_t count);
+    // Eight outputs of a short polyphase filter whose windows start one or two samples apart,
+    // for two channels: for r < 8, y0[r] = the sum over j < n, in order of j, of
+    // c[j * stride + r] * x0[j + r + s(r)], and y1[r] the same of x1, where s(r) is 1 where
+    // shift[r] is -1 and 0 where it is 0. x0 and x1 are read up to index n + 8. Each output is
+    // one chain of products in j order, as polyphaseOne gives it, so the value of an output
+    // does not depend on whether it was computed alone or in a group.
+    void (*polyphase8)(const float* x0, const float* x1, const float* c, uint32_t stride, const int32_t* shift,
+                       uint32_t n, float* y0, float* y1);
+    // One output of the same: the sum over j < n, in order of j, of c[j * stride] * x[j].
+    float (*polyphaseOne)(const float* x, const float* c, uint32_t stride, uint32_t n);
 };
 
 // The kernels in use.

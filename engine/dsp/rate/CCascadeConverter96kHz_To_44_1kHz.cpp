@@ -8,9 +8,13 @@
 namespace
 {
 // The half-band outputs before the single stage's output 0. The first stage's output i
-// is the input at (160 i - 1344) / 147 frames; the half-band output j is centred on its
-// input 2 j - 176, that is at (320 j - 28160 - 1344) / 147 = (320 (j - 4) - 28224) / 147.
-constexpr uint32_t kLeadingOutputs = 4;
+// is the input at (160 i - 1664) / 147 frames (its delay is (3329 - 1) / 2 = 1664 in
+// 1/147 frames); the half-band output j is centred on its input 2 j - 176, that is at
+// (320 j - 28160 - 1664) / 147 = (320 (j - 5) - 28224) / 147. Output j needs input up
+// to (320 j) / 147, 320 x 5 / 147 < 11 frames beyond the single stage's output j - 5.
+constexpr uint32_t kLeadingOutputs = 5;
+static_assert((CCascadeConverter96kHz_To_44_1kHz::kFirstStageTaps - 1) / 2 == 320 * kLeadingOutputs + 64);
+static_assert(CCascadeConverter96kHz_To_44_1kHz::kLookAhead == (320 * kLeadingOutputs + 146) / 147);
 
 // Outputs the single stage has given after `frames` input frames: one at each time
 // 320 m / 147 whose newest input frame has arrived.
@@ -25,7 +29,7 @@ CCascadeConverter96kHz_To_44_1kHz::CCascadeConverter96kHz_To_44_1kHz(uint16_t ch
       m_first(m_channels),
       m_second(m_channels)
 {
-    m_first.SetAttenuation(kExportAttenuationDb);
+    m_first.SetAttenuation(kFirstStageAttenuationDb);
     m_first.Init(kFirstStageTaps, 96000, kFirstStageCutoffHz, 147, 160, 0.0);
     m_second.SetAttenuation(kExportAttenuationDb);
     m_second.Init(kHalfBandTaps, 88200, 22050, 0.0, 2);

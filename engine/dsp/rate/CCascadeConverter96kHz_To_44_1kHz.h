@@ -15,20 +15,24 @@
 //
 // It stands in for the single stage frame for frame: its outputs fall at the same times
 // (output m is the band-limited input at (320 m - 28224) / 147 input frames). Its window
-// reaches 9 input frames further ahead, so each output is handed out when the single
-// stage would have given it 9 input frames earlier; primed and flushed with those 9
+// reaches 11 input frames further ahead, so each output is handed out when the single
+// stage would have given it 11 input frames earlier; primed and flushed with those 11
 // frames more, a stream gives as many outputs as through the single stage.
 //
 // Not thread-safe: one thread feeds it.
 class CCascadeConverter96kHz_To_44_1kHz : public CConverterPcmOutput1xStageDspBase
 {
 public:
-    static constexpr int kFirstStageTaps = 2689;
+    // The first stage: pass band to 23.8 kHz, stop band from 64.4 kHz, where the images
+    // that would fold into the pass band lie. It is designed 145 dB down, so that its
+    // leakage stays below the single stage's (a 1 kHz tone comes out as clean).
+    static constexpr int kFirstStageTaps = 3329;
     static constexpr int kFirstStageCutoffHz = 44100;
+    static constexpr double kFirstStageAttenuationDb = 145.0;
     static constexpr int kHalfBandTaps = 353;
     // The single stage's delay, in input frames; and the cascade's further look-ahead.
     static constexpr uint32_t kLatency = 192;
-    static constexpr uint32_t kLookAhead = 9;
+    static constexpr uint32_t kLookAhead = 11;
 
     explicit CCascadeConverter96kHz_To_44_1kHz(uint16_t channels);
     ~CCascadeConverter96kHz_To_44_1kHz() override;

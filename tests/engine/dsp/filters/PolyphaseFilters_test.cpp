@@ -276,6 +276,23 @@ TEST(FirKernels, VectorVariantsAgreeWithScalar)
                 ASSERT_NEAR(scalarRun[i], direct, tol) << "folded output " << i;
                 ASSERT_NEAR(run[i], scalarRun[i], tol) << "folded output " << i;
             }
+            // Groups of eight short polyphase outputs: each lane is exactly its own single
+            // sum at the same level, and near the scalar one.
+            if (n <= 32 && n > 0)
+            {
+                const int32_t shift[8] = {0, 0, 0, -1, -1, -1, -1, -1};
+                float g0[8], g1[8], s8[8], s9[8];
+                k.polyphase8(x.data(), x1.data(), h.data(), 32, shift, n, g0, g1);
+                scalar.polyphase8(x.data(), x1.data(), h.data(), 32, shift, n, s8, s9);
+                for (uint32_t r = 0; r < 8; ++r)
+                {
+                    const uint32_t at = r + (shift[r] != 0 ? 1 : 0);
+                    ASSERT_EQ(g0[r], k.polyphaseOne(x.data() + at, h.data() + r, 32, n)) << "lane " << r;
+                    ASSERT_EQ(g1[r], k.polyphaseOne(x1.data() + at, h.data() + r, 32, n)) << "lane " << r;
+                    ASSERT_NEAR(g0[r], s8[r], tol) << "lane " << r;
+                    ASSERT_NEAR(g1[r], s9[r], tol) << "lane " << r;
+                }
+            }
             const float s0 = scalar.symmetricDot(x.data(), x.data() + 512, h.data(), half);
             ASSERT_NEAR(k.symmetricDot(x.data(), x.data() + 512, h.data(), half), s0, tol);
             k.symmetricDotStereo(x.data(), x.data() + 512, x1.data(), x1.data() + 512, h.data(), half, &a, &b);
@@ -291,6 +308,10 @@ TEST(FirKernels, VectorVariantsAgreeWithScalar)
         std::vector<Channels> outs;
         auto conv = MakeConverter(3, 56449, 96000, 22050, 147, 320);
         outs.push_back(qm::test::RunInBlocks(*conv, in, 4096));
+        // A short decimator that computes its outputs eight at a time.
+        auto grouped = MakeConverter(3, 2689, 96000, 44100, 147, 160);
+        EXPECT_TRUE(grouped->IsGrouped());
+        outs.push_back(qm::test::RunInBlocks(*grouped, in, 4096));
         COversamplingFilter over(3);
         over.Init(193, 44100, 22050, 2, 1, 0.0);
         outs.push_back(qm::test::RunInBlocks(over, in, 4096));
