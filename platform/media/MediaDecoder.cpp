@@ -89,12 +89,29 @@ struct MediaDecoder::Impl
     AVStream* st = nullptr;
     int decBits = 0;
 
-    // Decoded samples waiting to be delivered; pend[c][pendOffset..pendCount).
-    // A decoder of float samples fills pendFloat instead, so that float reads
-    // get its samples unclipped (a lossy decode may overshoot full scale).
-    std::vector<std::vector<int32_t>> pend;
-    std::vector<std::vector<float>> pendFloat;
-    bool floatFrames = false;
+    // Decoded samples waiting to be delivered, [pendOffset, pendCount): pendGap
+    // frames of silence, then the decoded `frame`'s samples, read where the
+    // decoder left them and converted only as they are delivered (no copy of
+    // their own). Float samples reach float reads unclipped (a lossy decode
+    // may overshoot full scale).
+    enum class PendFormat
+    {
+        None,
+        Float,
+        Double,
+        U8,
+        S16,
+        S32,
+        S64,
+    };
+    struct PendChannel
+    {
+        const uint8_t* data = nullptr; // null: the frame lacks the channel
+        size_t stride = 1;             // in samples
+    };
+    std::vector<PendChannel> pend;
+    PendFormat pendFormat = PendFormat::None;
+    size_t pendGap = 0;
     size_t pendOffset = 0;
     size_t pendCount = 0;
 
@@ -122,8 +139,8 @@ struct MediaDecoder::Impl
         av_packet_free(&pkt);
         st = nullptr;
         pend.clear();
-        pendFloat.clear();
-        floatFrames = false;
+        pendFormat = PendFormat::None;
+        pendGap = 0;
         pendOffset = pendCount = 0;
         pos = len = 0;
         eof = failed = demuxEnd = false;
@@ -267,7 +284,6 @@ struct MediaDecoder::Impl
         decBits = dec->bits_per_raw_sample;
         const uint16_t channels = audio[chosen].channels;
         pend.assign(channels, {});
-        pendFloat.assign(channels, {});
         return true;
     }
 
@@ -318,128 +334,183 @@ struct MediaDecoder::Impl
         }
     }
 
-    // Unpacks the decoded frame into one vector per pending channel, planar
-    // or interleaved, `convert(in, stride, out, n)` turning n samples of a
-    // channel's data (every `stride`-th) into the pending type; channels the
-    // frame lacks get zeros. One loop per sample format, so that the
-    // compiler can make each a plain copy or a vector loop.
-    template <typename In, typename T, typename Convert>
-    void unpackFrame(std::vector<std::vector<T>>& pending, int n, int frameChannels, bool planar, Convert convert)
-    {
-        const size_t count = static_cast<size_t>(std::max(n, 0));
-        for (size_t c = 0; c < pending.size(); ++c)
-        {
-            auto& out = pending[c];
-            out.resize(count);
-            if (static_cast<int>(c) >= frameChannels || count == 0)
-            {
-                std::fill(out.begin(), out.end(), T{});
-                continue;
-            }
-            const auto* base = reinterpret_cast<const In*>(planar ? frame->extended_data[c] : frame->extended_data[0]);
-            const size_t stride = planar ? 1 : static_cast<size_t>(frameChannels);
-            convert(base + (planar ? 0 : c), stride, out.data(), count);
-        }
-        pendOffset = 0;
-        pendCount = count;
-    }
-
-    // Converts `frame` into pend (or pendFloat).
+    // Points the pending channels at the decoded frame's samples.
     void takeFrame()
     {
         const int n = frame->nb_samples;
         const int frameChannels = frame->ch_layout.nb_channels;
         const auto sf = static_cast<AVSampleFormat>(frame->format);
         const bool planar = av_sample_fmt_is_planar(sf) != 0;
-        const AVSampleFormat packed = av_get_packed_sample_fmt(sf);
-        floatFrames = packed == AV_SAMPLE_FMT_FLT || packed == AV_SAMPLE_FMT_DBL;
-        // Float and double frames go into pendFloat as they are (NaN becomes
-        // 0), so that float reads keep samples above full scale; integer
-        // frames go into pend left-aligned to 32 bits.
-        switch (packed)
+        const int bytes = av_get_bytes_per_sample(sf);
+        switch (av_get_packed_sample_fmt(sf))
         {
         case AV_SAMPLE_FMT_FLT:
-            unpackFrame<float>(pendFloat, n, frameChannels, planar,
-                               [](const float* in, size_t stride, float* out, size_t count) {
-                                   for (size_t i = 0; i < count; ++i)
-                                   {
-                                       const float v = in[i * stride];
-                                       out[i] = v == v ? v : 0.0f;
-                                   }
-                               });
+            pendFormat = PendFormat::Float;
             break;
         case AV_SAMPLE_FMT_DBL:
-            unpackFrame<double>(pendFloat, n, frameChannels, planar,
-                                [](const double* in, size_t stride, float* out, size_t count) {
-                                    for (size_t i = 0; i < count; ++i)
-                                    {
-                                        const double v = in[i * stride];
-                                        out[i] = v == v ? static_cast<float>(v) : 0.0f;
-                                    }
-                                });
+            pendFormat = PendFormat::Double;
             break;
         case AV_SAMPLE_FMT_U8:
-            unpackFrame<uint8_t>(
-                pend, n, frameChannels, planar, [](const uint8_t* in, size_t stride, int32_t* out, size_t count) {
-                    for (size_t i = 0; i < count; ++i)
-                        out[i] = static_cast<int32_t>(static_cast<uint32_t>(in[i * stride] ^ 0x80u) << 24);
-                });
+            pendFormat = PendFormat::U8;
             break;
         case AV_SAMPLE_FMT_S16:
-            unpackFrame<int16_t>(
-                pend, n, frameChannels, planar, [](const int16_t* in, size_t stride, int32_t* out, size_t count) {
-                    for (size_t i = 0; i < count; ++i)
-                        out[i] =
-                            static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(in[i * stride])) << 16);
-                });
+            pendFormat = PendFormat::S16;
             break;
         case AV_SAMPLE_FMT_S32:
-            unpackFrame<int32_t>(pend, n, frameChannels, planar,
-                                 [](const int32_t* in, size_t stride, int32_t* out, size_t count) {
-                                     for (size_t i = 0; i < count; ++i)
-                                         out[i] = in[i * stride];
-                                 });
+            pendFormat = PendFormat::S32;
             break;
         case AV_SAMPLE_FMT_S64:
-            unpackFrame<int64_t>(pend, n, frameChannels, planar,
-                                 [](const int64_t* in, size_t stride, int32_t* out, size_t count) {
-                                     for (size_t i = 0; i < count; ++i)
-                                         out[i] = static_cast<int32_t>(in[i * stride] >> 32);
-                                 });
+            pendFormat = PendFormat::S64;
             break;
         default:
             // A format without samples we know: silence of the frame's length.
-            floatFrames = false;
-            unpackFrame<uint8_t>(pend, n, 0, planar, [](const uint8_t*, size_t, int32_t*, size_t) {});
+            pendFormat = PendFormat::None;
+            break;
+        }
+        for (size_t c = 0; c < pend.size(); ++c)
+        {
+            PendChannel& channel = pend[c];
+            channel = {};
+            if (pendFormat == PendFormat::None || static_cast<int>(c) >= frameChannels || n <= 0)
+                continue;
+            channel.data = planar ? frame->extended_data[c] : frame->extended_data[0] + c * static_cast<size_t>(bytes);
+            channel.stride = planar ? 1 : static_cast<size_t>(frameChannels);
+        }
+        pendGap = 0;
+        pendOffset = 0;
+        pendCount = static_cast<size_t>(std::max(n, 0));
+    }
+
+    // Converts count samples of a channel, from sample `first` of the frame on,
+    // with `convert(in, out)` for each; one loop per sample format, so that the
+    // compiler can make each a vector loop.
+    template <typename In, typename T, typename Convert>
+    static void convertRun(const PendChannel& channel, size_t first, T* out, size_t count, Convert convert)
+    {
+        const In* in = reinterpret_cast<const In*>(channel.data) + first * channel.stride;
+        const size_t stride = channel.stride;
+        if (stride == 1)
+        {
+            for (size_t i = 0; i < count; ++i)
+                out[i] = convert(in[i]);
+            return;
+        }
+        for (size_t i = 0; i < count; ++i)
+            out[i] = convert(in[i * stride]);
+    }
+
+    // Delivers k pending frames of channel c as left-aligned 32-bit integers:
+    // integer samples shifted up, float ones scaled by 2^31, rounded and
+    // clipped (NaN as 0; doubles through float, as a float decoder gives them).
+    void copyPending(int32_t* out, size_t c, uint32_t k) const
+    {
+        size_t at = pendOffset;
+        size_t left = k;
+        if (at < pendGap)
+        {
+            const size_t zeros = std::min(left, pendGap - at);
+            std::fill_n(out, zeros, 0);
+            out += zeros;
+            at += zeros;
+            left -= zeros;
+        }
+        const PendChannel& channel = pend[c];
+        if (left == 0)
+            return;
+        if (channel.data == nullptr)
+        {
+            std::fill_n(out, left, 0);
+            return;
+        }
+        const size_t first = at - pendGap;
+        switch (pendFormat)
+        {
+        case PendFormat::Float:
+            convertRun<float>(channel, first, out, left, [](float v) { return floatToInt32(v == v ? v : 0.0f); });
+            break;
+        case PendFormat::Double:
+            convertRun<double>(channel, first, out, left, [](double v) {
+                const float f = v == v ? static_cast<float>(v) : 0.0f;
+                return floatToInt32(f);
+            });
+            break;
+        case PendFormat::U8:
+            convertRun<uint8_t>(channel, first, out, left, [](uint8_t v) {
+                return static_cast<int32_t>(static_cast<uint32_t>(v ^ 0x80u) << 24);
+            });
+            break;
+        case PendFormat::S16:
+            convertRun<int16_t>(channel, first, out, left, [](int16_t v) {
+                return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(v)) << 16);
+            });
+            break;
+        case PendFormat::S32:
+            convertRun<int32_t>(channel, first, out, left, [](int32_t v) { return v; });
+            break;
+        case PendFormat::S64:
+            convertRun<int64_t>(channel, first, out, left, [](int64_t v) { return static_cast<int32_t>(v >> 32); });
+            break;
+        case PendFormat::None:
+            std::fill_n(out, left, 0);
             break;
         }
     }
 
-    // Copies k pending frames of channel c: integer reads of float frames are
-    // scaled by 2^31 and clipped, float reads of integer frames scaled back.
-    void copyPending(int32_t* out, size_t c, uint32_t k) const
-    {
-        if (!floatFrames)
-        {
-            std::memcpy(out, pend[c].data() + pendOffset, k * sizeof(int32_t));
-            return;
-        }
-        const float* in = pendFloat[c].data() + pendOffset;
-        for (uint32_t i = 0; i < k; ++i)
-            out[i] = floatToInt32(in[i]);
-    }
-
+    // The same as floats: float samples as they are (NaN as 0), integer ones
+    // as their 32-bit value scaled by 2^-31.
     void copyPending(float* out, size_t c, uint32_t k) const
     {
-        if (floatFrames)
+        size_t at = pendOffset;
+        size_t left = k;
+        if (at < pendGap)
         {
-            std::memcpy(out, pendFloat[c].data() + pendOffset, k * sizeof(float));
+            const size_t zeros = std::min(left, pendGap - at);
+            std::fill_n(out, zeros, 0.0f);
+            out += zeros;
+            at += zeros;
+            left -= zeros;
+        }
+        const PendChannel& channel = pend[c];
+        if (left == 0)
+            return;
+        if (channel.data == nullptr)
+        {
+            std::fill_n(out, left, 0.0f);
             return;
         }
+        const size_t first = at - pendGap;
         constexpr float kScale = 1.0f / 2147483648.0f;
-        const int32_t* in = pend[c].data() + pendOffset;
-        for (uint32_t i = 0; i < k; ++i)
-            out[i] = static_cast<float>(in[i]) * kScale;
+        switch (pendFormat)
+        {
+        case PendFormat::Float:
+            convertRun<float>(channel, first, out, left, [](float v) { return v == v ? v : 0.0f; });
+            break;
+        case PendFormat::Double:
+            convertRun<double>(channel, first, out, left,
+                               [](double v) { return v == v ? static_cast<float>(v) : 0.0f; });
+            break;
+        case PendFormat::U8:
+            convertRun<uint8_t>(channel, first, out, left, [](uint8_t v) {
+                return static_cast<float>(static_cast<int32_t>(static_cast<uint32_t>(v ^ 0x80u) << 24)) * kScale;
+            });
+            break;
+        case PendFormat::S16:
+            convertRun<int16_t>(channel, first, out, left, [](int16_t v) {
+                return static_cast<float>(static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(v)) << 16)) *
+                       kScale;
+            });
+            break;
+        case PendFormat::S32:
+            convertRun<int32_t>(channel, first, out, left, [](int32_t v) { return static_cast<float>(v) * kScale; });
+            break;
+        case PendFormat::S64:
+            convertRun<int64_t>(channel, first, out, left,
+                                [](int64_t v) { return static_cast<float>(static_cast<int32_t>(v >> 32)) * kScale; });
+            break;
+        case PendFormat::None:
+            std::fill_n(out, left, 0.0f);
+            break;
+        }
     }
 
     template <typename Sample>
@@ -521,12 +592,8 @@ struct MediaDecoder::Impl
         pos = expected;
         if (start > static_cast<int64_t>(expected))
         {
-            const size_t gap = static_cast<size_t>(start - static_cast<int64_t>(expected));
-            for (auto& channel : pend)
-                channel.insert(channel.begin(), floatFrames ? 0 : gap, 0);
-            for (auto& channel : pendFloat)
-                channel.insert(channel.begin(), floatFrames ? gap : 0, 0.0f);
-            pendCount += gap;
+            pendGap = static_cast<size_t>(start - static_cast<int64_t>(expected));
+            pendCount += pendGap;
         }
         else if (start < static_cast<int64_t>(expected))
         {
