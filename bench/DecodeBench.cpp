@@ -2,14 +2,14 @@
 // and ALAC in MP4, WMA) read straight through by our readers into 32-bit
 // integer samples, against the ffmpeg program decoding the same file on one
 // thread into 32-bit integer samples in the same run
-// (ffmpeg -benchmark -threads 1 -i in -map 0:a -c:a pcm_s32le -f null -, the
-// real time it reports for its decoding loop). The files are made from a
-// stereo 44.1 kHz sweep by ffmpeg. Wall clock, best of five runs taken in
-// turns. Opening (which measures the exact length) is timed apart and not in
-// the ratio.
-// Ratio = our decode time / ffmpeg's (target <= 1.15).
+// (ffmpeg -threads 1 -i in -map 0:a -c:a pcm_s32le -f null -, wall clock,
+// less the same command over the first second, its start-up). The files are
+// made from a stereo 44.1 kHz sweep by ffmpeg. Wall clock, best of five runs
+// taken in turns. Opening (which measures the exact length) is timed apart and
+// not in the ratio.
+// Ratio = our decode time / ffmpeg's (target <= 1.05).
 //
-// Usage: bench_decode [seconds]   (default 300)
+// Usage: bench_decode [seconds]   (default 600)
 
 #include "engine/audiofile/media/CQuickTimeFileRead.h"
 #include "engine/audiofile/media/CWindowsMediaFileRead.h"
@@ -85,38 +85,27 @@ double RunOurs(const std::string& path, bool quickTime, double& decode, uint64_t
     return open;
 }
 
-// The decode time ffmpeg reports for itself (-benchmark: the real time of its
-// decoding loop, without start-up and probing).
-double RunFfmpeg(const std::string& path)
+// The library's own single-threaded decode loop: the ffmpeg program decoding the file on
+// one thread into 32-bit samples for the null muxer, wall clock, less the same run over
+// the file's first second (its start-up and probing). `limit` is "-t 1" for that run.
+double RunFfmpeg(const std::string& path, const char* limit)
 {
-    const std::string command = "ffmpeg -hide_banner -nostats -v info -nostdin -benchmark -threads 1 -i '" + path +
-                                "' -map 0:a -c:a pcm_s32le -f null - 2>&1";
-    FILE* out = popen(command.c_str(), "r");
-    if (out == nullptr)
+    const std::string command = std::string("ffmpeg -hide_banner -nostats -v error -nostdin -threads 1 ") + limit +
+                                " -i '" + path + "' -map 0:a -c:a pcm_s32le -f null - 2>&1";
+    const auto start = std::chrono::steady_clock::now();
+    if (std::system(command.c_str()) != 0)
     {
         std::fprintf(stderr, "failed: %s\n", command.c_str());
         std::exit(1);
     }
-    char line[512];
-    double rtime = -1;
-    while (std::fgets(line, sizeof line, out) != nullptr)
-    {
-        if (const char* at = std::strstr(line, "rtime="))
-            rtime = std::atof(at + 6);
-    }
-    if (pclose(out) != 0 || rtime < 0)
-    {
-        std::fprintf(stderr, "failed: %s\n", command.c_str());
-        std::exit(1);
-    }
-    return rtime;
+    return Seconds(start);
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const int seconds = argc > 1 ? std::max(10, std::atoi(argv[1])) : 300;
+    const int seconds = argc > 1 ? std::max(10, std::atoi(argv[1])) : 600;
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "quillmark-bench-decode";
     std::filesystem::create_directories(folder);
     const std::string wav = (folder / "source.wav").string();
@@ -134,18 +123,20 @@ int main(int argc, char** argv)
     {
         const std::string path = (folder / f.file).string();
         Run("ffmpeg -v error -nostdin -y -i '" + wav + "' " + f.options + " '" + path + "'");
-        double bestOpen = 1e9, bestOurs = 1e9, bestPeer = 1e9;
+        double bestOpen = 1e9, bestOurs = 1e9, bestPeer = 1e9, bestStart = 1e9;
         uint64_t frames = 0;
         for (int i = 0; i < 5; ++i)
         {
             double decode = 0;
             bestOpen = std::min(bestOpen, RunOurs(path, f.quickTime, decode, frames));
             bestOurs = std::min(bestOurs, decode);
-            bestPeer = std::min(bestPeer, RunFfmpeg(path));
+            bestPeer = std::min(bestPeer, RunFfmpeg(path, ""));
+            bestStart = std::min(bestStart, RunFfmpeg(path, "-t 1"));
         }
+        const double peer = bestPeer - bestStart;
         std::printf("| %s (%llu frames) | %.1f | %.1f | %.1f | %.2f |\n", f.file,
-                    static_cast<unsigned long long>(frames), bestOpen * 1e3, bestOurs * 1e3, bestPeer * 1e3,
-                    bestOurs / bestPeer);
+                    static_cast<unsigned long long>(frames), bestOpen * 1e3, bestOurs * 1e3, peer * 1e3,
+                    bestOurs / peer);
     }
     std::filesystem::remove_all(folder);
     return 0;

@@ -1,8 +1,10 @@
 // Rate-converter benchmark: the export converters against libsoxr's very-high-quality
 // preset, in the same run, for every pair of 44.1, 48, 88.2 and 96 kHz.
 //
-// Throughput: 60 s of stereo noise, one thread, set-up and tail flush included, in CPU
-// time of the thread, best of five runs taken in turns, into output buffers made beforehand. Quality, for each converter:
+// Throughput: 60 s of stereo noise, one thread pinned to one core, set-up and tail flush
+// included, in CPU time of the thread, median of five runs taken in turns (the spread of
+// the five runs' ratios is given too), into output buffers made beforehand. Quality, for
+// each converter:
 //   flatness   largest gain deviation of tones from 20 Hz to 20 kHz (dB)
 //   stop band  worst level of what should not come out (dB below the tone): the whole
 //              output of tones between 1.1 x the output's and 0.95 x the input's Nyquist
@@ -24,9 +26,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <sched.h>
 #include <memory>
 #include <numbers>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace
@@ -243,19 +247,32 @@ double SecondsToConvert(ConvertInto convert, uint32_t in, uint32_t out, const Ch
     return seconds;
 }
 
-// The two converters take turns, so that a busy machine slows both alike; the best run of
-// each counts.
+// The two converters take turns, so that a busy machine slows both alike; the median run of
+// each counts, and the lowest and highest of the runs' ratios give the spread.
 constexpr int kRuns = 5;
-std::pair<double, double> TimeBoth(uint32_t in, uint32_t out, const Channels& noise)
+struct Timing
+{
+    double ours = 0.0;
+    double soxr = 0.0;
+    double lowestRatio = 0.0;
+    double highestRatio = 0.0;
+};
+Timing TimeBoth(uint32_t in, uint32_t out, const Channels& noise)
 {
     Channels output(noise.size(), std::vector<float>(OutputCapacity(in, out, noise[0].size()), 0.0f));
-    double ours = 1e30, soxr = 1e30;
+    std::vector<double> ours, soxr, ratios;
     for (int run = 0; run < kRuns; ++run)
     {
-        ours = std::min(ours, SecondsToConvert(ConvertOurs, in, out, noise, output));
-        soxr = std::min(soxr, SecondsToConvert(ConvertSoxr, in, out, noise, output));
+        ours.push_back(SecondsToConvert(ConvertOurs, in, out, noise, output));
+        soxr.push_back(SecondsToConvert(ConvertSoxr, in, out, noise, output));
+        ratios.push_back(ours.back() / soxr.back());
     }
-    return {ours, soxr};
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
+    return {median(ours), median(soxr), *low, *high};
 }
 
 const char* KernelName(FirKernelLevel level)
@@ -277,11 +294,18 @@ const char* KernelName(FirKernelLevel level)
 int main(int argc, char** argv)
 {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 60.0;
-    std::printf("Rate converters: %g s of stereo noise, one thread, CPU time, best of %d alternating runs; kernels %s; "
-                "libsoxr %s\n\n",
-                seconds, kRuns, KernelName(GetFirKernelLevel()), soxr_version());
-    std::printf("| pair (kHz) | ours (ms) | libsoxr VHQ (ms) | ratio | flatness ours / soxr (dB) | stop band ours / "
-                "soxr (dB) | 1 kHz residual ours / soxr (dB) |\n");
+    // One core: the two converters run on the same one, and nothing migrates between runs.
+    const int cpu = sched_getcpu();
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu >= 0 ? cpu : 0, &set);
+    const bool pinned = sched_setaffinity(0, sizeof(set), &set) == 0;
+    std::printf("Rate converters: %g s of stereo noise, one thread%s, CPU time, median of %d alternating runs; "
+                "kernels %s; libsoxr %s\n\n",
+                seconds, pinned ? (" on core " + std::to_string(cpu)).c_str() : " (not pinned)", kRuns,
+                KernelName(GetFirKernelLevel()), soxr_version());
+    std::printf("| pair (kHz) | ours (ms) | libsoxr VHQ (ms) | ratio (spread) | flatness ours / soxr (dB) | stop band "
+                "ours / soxr (dB) | 1 kHz residual ours / soxr (dB) |\n");
     std::printf("|---|---|---|---|---|---|---|\n");
     std::mt19937 gen(1);
     std::uniform_real_distribution<float> dist(-0.5f, 0.5f);
@@ -295,9 +319,10 @@ int main(int argc, char** argv)
         {
             if (in == out)
                 continue;
-            const auto [ours, soxr] = TimeBoth(in, out, noise);
-            std::printf("| %g -> %g | %.1f | %.1f | %.2f | %.5f / %.5f | %.1f / %.1f | %.1f / %.1f |\n", in / 1000.0,
-                        out / 1000.0, ours * 1000.0, soxr * 1000.0, ours / soxr, Flatness(Ours, in, out),
+            const Timing t = TimeBoth(in, out, noise);
+            std::printf("| %g -> %g | %.1f | %.1f | %.2f (%.2f-%.2f) | %.5f / %.5f | %.1f / %.1f | %.1f / %.1f |\n",
+                        in / 1000.0, out / 1000.0, t.ours * 1000.0, t.soxr * 1000.0, t.ours / t.soxr, t.lowestRatio,
+                        t.highestRatio, Flatness(Ours, in, out),
                         Flatness(Soxr, in, out), StopBand(Ours, in, out), StopBand(Soxr, in, out),
                         Residual1k(Ours, in, out), Residual1k(Soxr, in, out));
             std::fflush(stdout);

@@ -46,3 +46,9 @@ export LSAN_OPTIONS="suppressions=$top/tests/lsan.supp:print_suppressions=0"
 jobs="$(nproc)"
 xvfb-run -a -s "-screen 0 1280x1024x24" \
   ctest --test-dir "$build" --output-on-failure -j "$jobs" "$@"
+
+# The README's run command, once, as a user starts it (only for a whole run:
+# arguments narrow the run to some tests).
+if [ "$#" -eq 0 ]; then
+  bash "$top/scripts/run-check.sh"
+fi
