@@ -11,8 +11,8 @@
 //   44.1 kHz 16-bit, noise-shaped    vs  sox in.wav -b 16 out.wav rate -v 44100 dither -s
 // Then the first job through the song reader and the writer factory (as a song of the
 // list is exported) against the bare WAV reader and writer, alternated: song / bare.
-// Wall-clock time, file reading and writing included, best of three runs taken in
-// turns. A ratio above 1 means ours is faster.
+// Wall-clock time, file reading and writing included (each run writes a new file), best
+// of three runs taken in turns. A ratio above 1 means ours is faster.
 //
 // Usage: bench_export [seconds]   (default 600)
 
@@ -166,6 +166,9 @@ int main(int argc, char** argv)
         double ours = 1e30, peer = 1e30;
         for (int run = 0; run < 3; ++run)
         {
+            // Each run writes a new file, as an export into an empty folder does.
+            std::filesystem::remove(folder / "ours.wav");
+            std::filesystem::remove(folder / "peer.wav");
             ours = std::min(ours, RunOurs(source, (folder / "ours.wav").string(), job));
             peer = std::min(peer, RunPeer(source, (folder / "peer.wav").string(), job));
         }
@@ -182,6 +185,8 @@ int main(int argc, char** argv)
         double song = 1e30, bare = 1e30;
         for (int run = 0; run < 5; ++run)
         {
+            std::filesystem::remove(folder / "song.wav");
+            std::filesystem::remove(folder / "bare.wav");
             song = std::min(song, RunSong(in, (folder / "song").string(), job, frames));
             bare = std::min(bare, RunOurs(in, (folder / "bare.wav").string(), job));
         }

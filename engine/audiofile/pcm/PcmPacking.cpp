@@ -1,6 +1,8 @@
 #include "engine/audiofile/pcm/PcmPacking.h"
 
 #include <cstddef>
+#include <cstring>
+#include <emmintrin.h>
 
 namespace
 {
@@ -41,10 +43,50 @@ inline void StoreSample(uint8_t* out, uint32_t v)
     }
 }
 
+// 16-bit little-endian samples, the commonest files: whole words, so that the
+// loops become vector code.
+inline int32_t Load16(const uint8_t* in)
+{
+    int16_t v;
+    std::memcpy(&v, in, sizeof v);
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(v)) << 16);
+}
+
+// RoundToWidth(sample, 16) in 32 bits: half a step added unless that would
+// pass the largest value, which saturates.
+inline int16_t Round16(int32_t sample)
+{
+    const int32_t top = 0x7FFF8000;
+    return static_cast<int16_t>((sample >= top ? top : sample + 0x8000) >> 16);
+}
+
 template <bool BigEndian, uint32_t Bytes>
 void UnpackWidth(uint16_t channels, int32_t* const* dst, const uint8_t* src, uint32_t frames, uint32_t dstOffset)
 {
     const size_t stride = static_cast<size_t>(channels) * Bytes;
+    if (!BigEndian && Bytes == 2 && channels == 2 && dst[0] != nullptr && dst[1] != nullptr)
+    {
+        int32_t* left = dst[0] + dstOffset;
+        int32_t* right = dst[1] + dstOffset;
+        uint32_t i = 0;
+        // Four frames at a time: each 16-bit word into the top half of a 32-bit lane, then
+        // the lanes sorted into the two channels.
+        const __m128i zero = _mm_setzero_si128();
+        for (; i + 4 <= frames; i += 4)
+        {
+            const __m128i words = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 4 * size_t{i}));
+            const __m128i a = _mm_shuffle_epi32(_mm_unpacklo_epi16(zero, words), _MM_SHUFFLE(3, 1, 2, 0));
+            const __m128i b = _mm_shuffle_epi32(_mm_unpackhi_epi16(zero, words), _MM_SHUFFLE(3, 1, 2, 0));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(left + i), _mm_unpacklo_epi64(a, b));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(right + i), _mm_unpackhi_epi64(a, b));
+        }
+        for (; i < frames; ++i)
+        {
+            left[i] = Load16(src + 4 * size_t{i});
+            right[i] = Load16(src + 4 * size_t{i} + 2);
+        }
+        return;
+    }
     if (channels == 2 && dst[0] != nullptr && dst[1] != nullptr)
     {
         // Stereo, the common case: one pass over the interleaved bytes.
@@ -75,6 +117,36 @@ void PackWidth(uint16_t channels, uint8_t* dst, const int32_t* const* src, uint3
 {
     constexpr uint32_t bits = Bytes * 8;
     const size_t stride = static_cast<size_t>(channels) * Bytes;
+    if (!BigEndian && Bytes == 2 && channels == 2 && src[0] != nullptr && src[1] != nullptr)
+    {
+        const int32_t* left = src[0] + srcOffset;
+        const int32_t* right = src[1] + srcOffset;
+        uint32_t i = 0;
+        // Four frames at a time: Round16 in each lane, then the two channels' words
+        // interleaved.
+        // Samples above 0x7FFF7FFF are held there, where adding half a step reaches the
+        // largest value and no further.
+        const __m128i limit = _mm_set1_epi32(0x7FFF7FFF);
+        const __m128i half = _mm_set1_epi32(0x8000);
+        auto round = [&](__m128i x) {
+            const __m128i over = _mm_cmpgt_epi32(x, limit);
+            x = _mm_or_si128(_mm_andnot_si128(over, x), _mm_and_si128(over, limit));
+            return _mm_srai_epi32(_mm_add_epi32(x, half), 16);
+        };
+        for (; i + 4 <= frames; i += 4)
+        {
+            const __m128i l = round(_mm_loadu_si128(reinterpret_cast<const __m128i*>(left + i)));
+            const __m128i r = round(_mm_loadu_si128(reinterpret_cast<const __m128i*>(right + i)));
+            const __m128i words = _mm_unpacklo_epi16(_mm_packs_epi32(l, l), _mm_packs_epi32(r, r));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * size_t{i}), words);
+        }
+        for (; i < frames; ++i)
+        {
+            const int16_t pair[2] = {Round16(left[i]), Round16(right[i])};
+            std::memcpy(dst + 4 * size_t{i}, pair, sizeof pair);
+        }
+        return;
+    }
     if (channels == 2 && src[0] != nullptr && src[1] != nullptr)
     {
         const int32_t* left = src[0] + srcOffset;

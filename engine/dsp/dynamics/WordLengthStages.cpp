@@ -149,15 +149,89 @@ void CAudioRecorderOutputProcessNoiseShapedDither::Reset()
     m_index = 0;
 }
 
+namespace
+{
+// One sample of the noise shaper: the sample plus the fed-back errors (newest first, summed
+// in that order), clipped to full scale, dithered, quantised to the kept bits; returns the
+// quantised value and leaves its error in `error`.
+inline int32_t ShapeSample(float sample, const float* errors, const float* coefficients, uint32_t taps, float dither,
+                           int64_t roundingOffset, uint32_t keepMask, float& error)
+{
+    constexpr double kToInt = 2147483648.0;
+    constexpr double kToFloat = 1.0 / 2147483648.0;
+    float acc = sample;
+    for (uint32_t t = 0; t < taps; ++t)
+        acc = acc + errors[t] * coefficients[t];
+    if (!(acc >= -1.0f))
+        acc = std::isnan(acc) ? 0.0f : -1.0f;
+    else if (acc > 1.0f)
+        acc = 1.0f;
+    int64_t v = static_cast<int64_t>((static_cast<double>(acc) + static_cast<double>(dither)) * kToInt) + roundingOffset;
+    if (v > INT32_MAX)
+        v = INT32_MAX;
+    else if (v < INT32_MIN)
+        v = INT32_MIN;
+    const int32_t q = static_cast<int32_t>(static_cast<uint32_t>(v) & keepMask);
+    error = static_cast<float>(static_cast<double>(q) * kToFloat - acc);
+    return q;
+}
+} // namespace
+
+template <uint32_t Taps>
+void CAudioRecorderOutputProcessNoiseShapedDither::ShapeStereo(float* left, float* right, uint32_t frames,
+                                                               uint32_t keepMask)
+{
+    // The two channels' feedback loops are independent: with their errors in locals
+    // (newest first) the processor runs both at once. The sums are the general loop's.
+    float errors[2][Taps];
+    for (uint32_t t = 0; t < Taps; ++t)
+    {
+        errors[0][t] = m_error[0][(m_index + t + 1) % kHistory];
+        errors[1][t] = m_error[1][(m_index + t + 1) % kHistory];
+    }
+    for (uint32_t i = 0; i < frames; ++i)
+    {
+        const float d = NextDither();
+        float newLeft = 0.0f, newRight = 0.0f;
+        const int32_t l =
+            ShapeSample(left[i], errors[0], m_coefficients, Taps, d, m_roundingOffset, keepMask, newLeft);
+        const int32_t r =
+            ShapeSample(right[i], errors[1], m_coefficients, Taps, d, m_roundingOffset, keepMask, newRight);
+        std::memcpy(&left[i], &l, sizeof l);
+        std::memcpy(&right[i], &r, sizeof r);
+        for (uint32_t t = Taps - 1; t > 0; --t)
+        {
+            errors[0][t] = errors[0][t - 1];
+            errors[1][t] = errors[1][t - 1];
+        }
+        errors[0][0] = newLeft;
+        errors[1][0] = newRight;
+    }
+    m_index -= frames;
+    for (uint32_t t = 0; t < Taps; ++t)
+    {
+        m_error[0][(m_index + t + 1) % kHistory] = errors[0][t];
+        m_error[1][(m_index + t + 1) % kHistory] = errors[1][t];
+    }
+}
+
 uint32_t CAudioRecorderOutputProcessNoiseShapedDither::DitherAndWrite(float** channels, uint32_t frames)
 {
     if (m_output == nullptr)
         return 0;
     const uint16_t count = ProcessedChannels();
+    if (count == 2 && channels[0] != nullptr && channels[1] != nullptr && (m_taps == 9 || m_taps == 7))
+    {
+        const uint32_t low = 32 - m_bits;
+        const uint32_t mask = low >= 32 ? 0u : ~((uint32_t{1} << low) - 1u);
+        if (m_taps == 9)
+            ShapeStereo<9>(channels[0], channels[1], frames, mask);
+        else
+            ShapeStereo<7>(channels[0], channels[1], frames, mask);
+        return m_output->WriteInt32(reinterpret_cast<int32_t**>(channels), frames);
+    }
     const uint32_t lowBits = 32 - m_bits;
     const uint32_t keepMask = lowBits >= 32 ? 0u : ~((uint32_t{1} << lowBits) - 1u);
-    constexpr double kToInt = 2147483648.0;
-    constexpr double kToFloat = 1.0 / 2147483648.0;
     for (uint32_t i = 0; i < frames; ++i)
     {
         const float d = NextDither();
@@ -167,22 +241,14 @@ uint32_t CAudioRecorderOutputProcessNoiseShapedDither::DitherAndWrite(float** ch
             if (samples == nullptr)
                 continue;
             float* history = m_error[c];
-            float acc = samples[i];
-            for (uint32_t t = 1; t <= m_taps; ++t)
-                acc = acc + history[(m_index + t) % kHistory] * m_coefficients[t - 1];
-            if (!(acc >= -1.0f))
-                acc = std::isnan(acc) ? 0.0f : -1.0f;
-            else if (acc > 1.0f)
-                acc = 1.0f;
-            int64_t v =
-                static_cast<int64_t>((static_cast<double>(acc) + static_cast<double>(d)) * kToInt) + m_roundingOffset;
-            if (v > INT32_MAX)
-                v = INT32_MAX;
-            else if (v < INT32_MIN)
-                v = INT32_MIN;
-            const int32_t q = static_cast<int32_t>(static_cast<uint32_t>(v) & keepMask);
+            float errors[kHistory];
+            for (uint32_t t = 0; t < m_taps; ++t)
+                errors[t] = history[(m_index + t + 1) % kHistory];
+            float error = 0.0f;
+            const int32_t q =
+                ShapeSample(samples[i], errors, m_coefficients, m_taps, d, m_roundingOffset, keepMask, error);
             std::memcpy(&samples[i], &q, sizeof(q));
-            history[m_index % kHistory] = static_cast<float>(static_cast<double>(q) * kToFloat - acc);
+            history[m_index % kHistory] = error;
         }
         --m_index;
     }

@@ -89,6 +89,10 @@ public:
     uint32_t GetTapCount() const { return m_taps; }
 
 private:
+    // Stereo blocks with a filter of Taps taps: the same arithmetic as the general loop.
+    template <uint32_t Taps>
+    void ShapeStereo(float* left, float* right, uint32_t frames, uint32_t keepMask);
+
     static constexpr uint32_t kHistory = 16;
     float m_error[kMaxChannels][kHistory] = {};
     uint32_t m_index = 0;

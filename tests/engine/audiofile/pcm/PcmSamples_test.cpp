@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -136,6 +137,52 @@ TEST(PcmPacking, InterleavedRoundTripInBothByteOrders)
     UnpackLittleEndian(2, dst, frame, 1, 16, 0);
     EXPECT_EQ(l, 0x12340000);
     EXPECT_EQ(UnpackLittleEndian(2, dst, frame, 1, 12, 0), 0u);
+}
+
+// Stereo blocks take paths of their own (whole frames, vectors for 16 bits): every sample,
+// edge values included, packs and unpacks as a lone mono sample does.
+TEST(PcmPacking, StereoBlocksMatchSingleSamples)
+{
+    std::vector<int32_t> left{0x7FFFFFFF, 0x7FFF8000, 0x7FFF7FFF, INT32_MIN, -1, 0, 0x12348000, 0x12347FFF, 1};
+    std::vector<int32_t> right(left.rbegin(), left.rend());
+    for (int i = 0; i < 23; ++i)
+    {
+        left.push_back(static_cast<int32_t>(0x9E3779B9u * static_cast<uint32_t>(i + 1)));
+        right.push_back(static_cast<int32_t>(0x7F4A7C15u * static_cast<uint32_t>(i + 3)));
+    }
+    const uint32_t frames = static_cast<uint32_t>(left.size());
+    for (uint32_t bits : {8u, 16u, 24u, 32u})
+    {
+        for (bool big : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << bits << (big ? " big" : " little"));
+            const auto pack = big ? PackBigEndian : PackLittleEndian;
+            const auto unpack = big ? UnpackBigEndian : UnpackLittleEndian;
+            const uint32_t width = bits / 8;
+            const int32_t* src[2] = {left.data(), right.data()};
+            std::vector<uint8_t> bytes(frames * 2 * width);
+            ASSERT_EQ(pack(2, bytes.data(), src, frames, bits, 0), frames);
+            std::vector<int32_t> backLeft(frames), backRight(frames);
+            int32_t* dst[2] = {backLeft.data(), backRight.data()};
+            ASSERT_EQ(unpack(2, dst, bytes.data(), frames, bits, 0), frames);
+            for (uint32_t i = 0; i < frames; ++i)
+            {
+                for (int c = 0; c < 2; ++c)
+                {
+                    const int32_t sample = (c == 0 ? left : right)[i];
+                    const int32_t* one[1] = {&sample};
+                    std::vector<uint8_t> alone(width);
+                    pack(1, alone.data(), one, 1, bits, 0);
+                    ASSERT_TRUE(std::equal(alone.begin(), alone.end(), bytes.begin() + (2 * i + c) * width))
+                        << "frame " << i << " channel " << c;
+                    int32_t back = 0;
+                    int32_t* to[1] = {&back};
+                    unpack(1, to, alone.data(), 1, bits, 0);
+                    ASSERT_EQ((c == 0 ? backLeft : backRight)[i], back) << "frame " << i << " channel " << c;
+                }
+            }
+        }
+    }
 }
 
 TEST(PcmGain, GainAndRampFactors)

@@ -130,6 +130,36 @@ TEST(NoiseShapedDither, MovesTheErrorOutOfTheLowBand)
     }
 }
 
+// Stereo blocks take a path of their own; it gives what the general loop gives to the
+// first two channels of three, block after block, at both filter lengths.
+TEST(NoiseShapedDither, StereoPathMatchesTheGeneralLoop)
+{
+    for (uint32_t rate : {44100u, 96000u})
+    {
+        SCOPED_TRACE(rate);
+        RecordingOutput stereoOut(rate, 2, 16), threeOut(rate, 3, 16);
+        CAudioRecorderOutputProcessNoiseShapedDither stereo, three;
+        stereo.SetOutput(&stereoOut);
+        three.SetOutput(&threeOut);
+        const std::vector<float> left = Sine(3000, 0.9, 0.013), right = Sine(3000, 0.5, 0.0021);
+        for (uint32_t start = 0; start < 3000; start += 1000)
+        {
+            std::vector<float> l(left.begin() + start, left.begin() + start + 1000);
+            std::vector<float> r(right.begin() + start, right.begin() + start + 1000);
+            std::vector<float> l3 = l, r3 = r, m3(1000, 0.25f);
+            float* two[2] = {l.data(), r.data()};
+            float* more[3] = {l3.data(), r3.data(), m3.data()};
+            stereo.WriteFloat(two, 1000);
+            three.WriteFloat(more, 1000);
+        }
+        for (uint32_t i = 0; i < 3000; ++i)
+        {
+            ASSERT_EQ(stereoOut.ints[0][i], threeOut.ints[0][i]) << i;
+            ASSERT_EQ(stereoOut.ints[1][i], threeOut.ints[1][i]) << i;
+        }
+    }
+}
+
 TEST(TpdfDither, SilenceGetsAtMostOneStepEqualOnBothChannels)
 {
     RecordingOutput out(44100, 2, 16);
