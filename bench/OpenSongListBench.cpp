@@ -28,6 +28,7 @@
 #include "ui/songlist/CTVLayerList.h"
 #include "ui/windows/DialogManager.h"
 
+#include "bench/ListBoxPeer.h"
 #include "tests/support/MinimalApplication.h"
 #include "tests/support/WavWriter.h"
 
@@ -104,49 +105,6 @@ double Open(CTVHost& host, const juce::File& list, CTVMainWindow* window)
     return opened ? seconds : -1.0;
 }
 
-// The peer of the scroll: a plain list box whose rows draw four texts.
-class PlainModel final : public juce::ListBoxModel
-{
-public:
-    explicit PlainModel(CTVHost& host)
-        : m_host(host)
-    {
-    }
-    int getNumRows() override { return m_host.GetTrackCount(); }
-    void paintListBoxItem(int row, juce::Graphics& g, int, int height, bool) override
-    {
-        const Tavrel::TrackInfo* song = m_host.GetTrack(row);
-        if (song == nullptr)
-            return;
-        g.setColour(juce::Colours::black);
-        g.setFont(15.0f);
-        g.drawText(juce::String(row + 1), 0, 0, 40, height, juce::Justification::centredRight);
-        g.drawText(song->getTextField(Tavrel::TrackInfo::kSongName), 41, 0, 176, height,
-                   juce::Justification::centredLeft);
-        g.drawText(juce::String(song->lengthSeconds), 218, 0, 58, height, juce::Justification::centredRight);
-        g.drawText(song->formatName, 277, 0, 88, height, juce::Justification::centredLeft);
-    }
-
-private:
-    CTVHost& m_host;
-};
-
-// Scrolls to each page and paints the list into an image; seconds per page.
-double Pages(juce::ListBox& list)
-{
-    const int rows = list.getModel()->getNumRows();
-    const int visible = std::max(1, list.getHeight() / list.getRowHeight());
-    juce::Image image(juce::Image::ARGB, list.getWidth(), list.getHeight(), true);
-    const auto start = std::chrono::steady_clock::now();
-    for (int page = 0; page < kPages; ++page)
-    {
-        const int row = static_cast<int>(static_cast<int64_t>(page) * std::max(0, rows - visible) / (kPages - 1));
-        list.getViewport()->setViewPosition(0, row * list.getRowHeight());
-        juce::Graphics g(image);
-        list.paintEntireComponent(g, true);
-    }
-    return Seconds(start) / kPages;
-}
 } // namespace
 
 int main(int argc, char** argv)
@@ -223,15 +181,15 @@ int main(int argc, char** argv)
         Tavrel::openSonglistFile(list, *host);
         Settle();
         CTVListBox& ours = window->getMainComponent().getSongListPanel().getListBox();
-        PlainModel model(*host);
+        qm::bench::PlainSongModel model(*host);
         juce::ListBox peer("Peer", &model);
         peer.setRowHeight(ours.getRowHeight());
         peer.setBounds(ours.getBounds());
         double bestOurs = 1e9, bestPeer = 1e9;
         for (int run = 0; run < kRuns; ++run)
         {
-            bestOurs = std::min(bestOurs, Pages(ours));
-            bestPeer = std::min(bestPeer, Pages(peer));
+            bestOurs = std::min(bestOurs, qm::bench::ScrollPages(ours, kPages));
+            bestPeer = std::min(bestPeer, qm::bench::ScrollPages(peer, kPages));
         }
         std::printf("scroll %d songs in the main window (list box %d x %d): ours %.3f ms a page, plain list box "
                     "%.3f ms, ratio %.2f (target <= 4, ours < 8 ms)\n",

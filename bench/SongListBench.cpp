@@ -20,6 +20,7 @@
 #include "ui/look/CTVLookAndFeel.h"
 #include "ui/songlist/CTVLayerList.h"
 
+#include "bench/ListBoxPeer.h"
 #include "tests/support/MinimalApplication.h"
 #include "tests/support/WavWriter.h"
 
@@ -42,51 +43,6 @@ double Seconds(std::chrono::steady_clock::time_point since)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - since).count();
 }
 
-// The peer: a plain list box whose rows draw the same four texts.
-class PlainModel final : public juce::ListBoxModel
-{
-public:
-    explicit PlainModel(CTVHost& host)
-        : m_host(host)
-    {
-    }
-    int getNumRows() override { return m_host.GetTrackCount(); }
-    void paintListBoxItem(int row, juce::Graphics& g, int, int height, bool) override
-    {
-        const Tavrel::TrackInfo* song = m_host.GetTrack(row);
-        if (song == nullptr)
-            return;
-        g.setColour(juce::Colours::black);
-        g.setFont(15.0f);
-        g.drawText(juce::String(row + 1), 0, 0, 40, height, juce::Justification::centredRight);
-        g.drawText(song->getTextField(Tavrel::TrackInfo::kSongName), 41, 0, 176, height,
-                   juce::Justification::centredLeft);
-        const double seconds = song->lengthHours * 3600.0 + song->lengthMinutes * 60.0 + song->lengthSeconds;
-        g.drawText(formatTime(seconds, TimeStyle::Compact), 218, 0, 58, height, juce::Justification::centredRight);
-        g.drawText(song->formatName + " (" + formatSampleRate(song->sampleRate, true) + ")", 277, 0, 88, height,
-                   juce::Justification::centredLeft);
-    }
-
-private:
-    CTVHost& m_host;
-};
-
-// Scrolls to each page and paints the list into an image; seconds per page.
-double Pages(juce::ListBox& list)
-{
-    const int rows = list.getModel()->getNumRows();
-    const int visible = list.getHeight() / list.getRowHeight();
-    juce::Image image(juce::Image::ARGB, list.getWidth(), list.getHeight(), true);
-    const auto start = std::chrono::steady_clock::now();
-    for (int page = 0; page < kPages; ++page)
-    {
-        const int row = static_cast<int>(static_cast<int64_t>(page) * std::max(0, rows - visible) / (kPages - 1));
-        list.getViewport()->setViewPosition(0, row * list.getRowHeight());
-        juce::Graphics g(image);
-        list.paintEntireComponent(g, true);
-    }
-    return Seconds(start) / kPages;
-}
 } // namespace
 
 int main(int argc, char** argv)
@@ -130,7 +86,7 @@ int main(int argc, char** argv)
     auto panel = std::make_unique<CTVLayerList>(*host);
     panel->setSize(panel->getWidth(), 700);
     CTVListBox& ours = panel->getListBox();
-    PlainModel model(*host);
+    qm::bench::PlainSongModel model(*host);
     juce::ListBox peer("Peer", &model);
     peer.setRowHeight(CTVListBox::kRowHeight);
     peer.setBounds(ours.getBounds());
@@ -138,8 +94,8 @@ int main(int argc, char** argv)
     double bestOurs = 1e9, bestPeer = 1e9;
     for (int run = 0; run < kRuns; ++run)
     {
-        bestOurs = std::min(bestOurs, Pages(ours));
-        bestPeer = std::min(bestPeer, Pages(peer));
+        bestOurs = std::min(bestOurs, qm::bench::ScrollPages(ours, kPages));
+        bestPeer = std::min(bestPeer, qm::bench::ScrollPages(peer, kPages));
     }
 
     double bestSelect = 1e9;

@@ -399,30 +399,36 @@ struct MediaDecoder::Impl
             out[i] = convert(in[i * stride]);
     }
 
-    // Delivers k pending frames of channel c as left-aligned 32-bit integers:
-    // integer samples shifted up, float ones scaled by 2^31, rounded and
-    // clipped (NaN as 0; doubles through float, as a float decoder gives them).
-    void copyPending(int32_t* out, size_t c, uint32_t k) const
+    // Delivers k pending frames of channel c: the gap's silence, then the
+    // frame's samples converted (or silence for a channel the frame lacks).
+    template <typename Sample>
+    void copyPending(Sample* out, size_t c, uint32_t k) const
     {
         size_t at = pendOffset;
         size_t left = k;
         if (at < pendGap)
         {
             const size_t zeros = std::min(left, pendGap - at);
-            std::fill_n(out, zeros, 0);
+            std::fill_n(out, zeros, Sample{});
             out += zeros;
             at += zeros;
             left -= zeros;
         }
-        const PendChannel& channel = pend[c];
         if (left == 0)
             return;
-        if (channel.data == nullptr)
+        if (pend[c].data == nullptr)
         {
-            std::fill_n(out, left, 0);
+            std::fill_n(out, left, Sample{});
             return;
         }
-        const size_t first = at - pendGap;
+        convertInto(out, pend[c], at - pendGap, left);
+    }
+
+    // Left-aligned 32-bit integers: integer samples shifted up, float ones
+    // scaled by 2^31, rounded and clipped (NaN as 0; doubles through float, as
+    // a float decoder gives them).
+    void convertInto(int32_t* out, const PendChannel& channel, size_t first, size_t left) const
+    {
         switch (pendFormat)
         {
         case PendFormat::Float:
@@ -456,29 +462,10 @@ struct MediaDecoder::Impl
         }
     }
 
-    // The same as floats: float samples as they are (NaN as 0), integer ones
-    // as their 32-bit value scaled by 2^-31.
-    void copyPending(float* out, size_t c, uint32_t k) const
+    // Floats: float samples as they are (NaN as 0), integer ones as their
+    // 32-bit value scaled by 2^-31.
+    void convertInto(float* out, const PendChannel& channel, size_t first, size_t left) const
     {
-        size_t at = pendOffset;
-        size_t left = k;
-        if (at < pendGap)
-        {
-            const size_t zeros = std::min(left, pendGap - at);
-            std::fill_n(out, zeros, 0.0f);
-            out += zeros;
-            at += zeros;
-            left -= zeros;
-        }
-        const PendChannel& channel = pend[c];
-        if (left == 0)
-            return;
-        if (channel.data == nullptr)
-        {
-            std::fill_n(out, left, 0.0f);
-            return;
-        }
-        const size_t first = at - pendGap;
         constexpr float kScale = 1.0f / 2147483648.0f;
         switch (pendFormat)
         {

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstring>
 #include <emmintrin.h>
+#include <type_traits>
 
 namespace
 {
@@ -168,24 +169,24 @@ void PackWidth(uint16_t channels, uint8_t* dst, const int32_t* const* src, uint3
     }
 }
 
-// The width is chosen once per call, not per sample.
-template <bool BigEndian>
-uint32_t Unpack(uint16_t channels, int32_t* const* dst, const uint8_t* src, uint32_t frames, uint32_t bits,
-                uint32_t dstOffset)
+// The width is chosen once per call, not per sample: `work` is called with the width in
+// bytes as a compile-time constant. Returns frames, or 0 for a width not packed here.
+template <typename Work>
+uint32_t ForWidth(uint32_t bits, uint32_t frames, Work&& work)
 {
     switch (bits)
     {
     case 8:
-        UnpackWidth<BigEndian, 1>(channels, dst, src, frames, dstOffset);
+        work(std::integral_constant<uint32_t, 1>{});
         return frames;
     case 16:
-        UnpackWidth<BigEndian, 2>(channels, dst, src, frames, dstOffset);
+        work(std::integral_constant<uint32_t, 2>{});
         return frames;
     case 24:
-        UnpackWidth<BigEndian, 3>(channels, dst, src, frames, dstOffset);
+        work(std::integral_constant<uint32_t, 3>{});
         return frames;
     case 32:
-        UnpackWidth<BigEndian, 4>(channels, dst, src, frames, dstOffset);
+        work(std::integral_constant<uint32_t, 4>{});
         return frames;
     default:
         return 0;
@@ -193,26 +194,21 @@ uint32_t Unpack(uint16_t channels, int32_t* const* dst, const uint8_t* src, uint
 }
 
 template <bool BigEndian>
+uint32_t Unpack(uint16_t channels, int32_t* const* dst, const uint8_t* src, uint32_t frames, uint32_t bits,
+                uint32_t dstOffset)
+{
+    return ForWidth(bits, frames, [&](auto bytes) {
+        UnpackWidth<BigEndian, decltype(bytes)::value>(channels, dst, src, frames, dstOffset);
+    });
+}
+
+template <bool BigEndian>
 uint32_t Pack(uint16_t channels, uint8_t* dst, const int32_t* const* src, uint32_t frames, uint32_t bits,
               uint32_t srcOffset)
 {
-    switch (bits)
-    {
-    case 8:
-        PackWidth<BigEndian, 1>(channels, dst, src, frames, srcOffset);
-        return frames;
-    case 16:
-        PackWidth<BigEndian, 2>(channels, dst, src, frames, srcOffset);
-        return frames;
-    case 24:
-        PackWidth<BigEndian, 3>(channels, dst, src, frames, srcOffset);
-        return frames;
-    case 32:
-        PackWidth<BigEndian, 4>(channels, dst, src, frames, srcOffset);
-        return frames;
-    default:
-        return 0;
-    }
+    return ForWidth(bits, frames, [&](auto bytes) {
+        PackWidth<BigEndian, decltype(bytes)::value>(channels, dst, src, frames, srcOffset);
+    });
 }
 
 } // namespace

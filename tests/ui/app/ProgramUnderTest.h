@@ -49,11 +49,22 @@ public:
     }
     int Pid() const { return m_pid; }
 
-    // The X window named exactly `name`, waited for up to a minute (a
-    // sanitizer build starts slowly).
+    // The X window named exactly `name` (a regular expression), waited for up
+    // to a minute (a sanitizer build starts slowly). The framework may make a
+    // window's X window again while it sets it up, so the id is taken once the
+    // same one has been found twice, 300 ms apart.
     std::string Window(const std::string& name = "untitled.qmpl - QUILLMARK")
     {
-        return xinput::findWindow(name, 60);
+        std::string id = xinput::findWindow(name, 60);
+        for (int tries = 0; tries < 20 && !id.empty(); ++tries)
+        {
+            PumpFor(300);
+            const std::string again = xinput::findWindow(name, 60);
+            if (again == id)
+                break;
+            id = again;
+        }
+        return id;
     }
     // Waits for the program to end and gives its exit status.
     int Finish()
