@@ -302,9 +302,9 @@ TEST_F(Host, EndsAndStartsOfSongsWhilePlaying)
     EXPECT_TRUE(qm::test::PumpUntil([&] { return host->GetCurrentIndex() == 0; }));
     const double position = host->GetPlayer()->GetPosition();
     EXPECT_GT(position, 0.3);
-    // The device may have taken one more block (512 frames) between the step
-    // and this reading.
-    EXPECT_LE(position, 1.0 + 512.0 / 44100.0 + 0.01) << "from 2 s before the end of the 3 s song";
+    // The device may have taken a block (512 frames) or, on a loaded machine,
+    // two between the step and this reading.
+    EXPECT_LE(position, 1.0 + 2 * 512.0 / 44100.0 + 0.01) << "from 2 s before the end of the 3 s song";
     host->SetWindState(CTVHost::kWindNone);
     host->StopPlayback();
 

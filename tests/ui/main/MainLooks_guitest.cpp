@@ -12,9 +12,11 @@
 #include "ui/main/CTVMainWindow.h"
 #include "ui/main/MainComponent.h"
 #include "ui/main/MainComponentCommand.h"
+#include "ui/menus/MenuBarManager.h"
 
-// Pictures of the main window in both languages, kept as test artefacts for
-// the developer to look at:
+// Pictures of the main window in both languages (songs, each menu open, a
+// typed number, a burn's progress window, the dialogs), kept as test
+// artefacts for the developer to look at:
 //   QM_RENDER_DIR=/tmp/renders tests/support/own-display.sh
 //     build/asan/tests/test_ui_gui --gtest_filter='MainLooks*'
 namespace
@@ -61,6 +63,29 @@ TEST(MainLooks, WindowNumbersSessionAndDialogs)
         scene.host->SetSelection(juce::SparseSet<int>(), 0);
         qm::test::PumpFor(400);
         scene.Keep(main, "main-window");
+
+        // Each of its menus open, with the commands' own names and keys.
+        auto* bar = dynamic_cast<juce::MenuBarComponent*>(main.getMenuBarComponent());
+        ASSERT_NE(bar, nullptr);
+        const int menus = main.getMenuBarManager().getMenuBarNames().size();
+        // A menu open is one more window on the desktop.
+        const auto windows = [] { return juce::Desktop::getInstance().getNumComponents(); };
+        const int closed = windows();
+        for (int i = 0; i < menus; ++i)
+        {
+            bar->showMenu(i);
+            EXPECT_TRUE(qm::test::PumpUntil([&] { return windows() > closed; }, 5)) << i;
+            qm::test::PumpFor(400);
+            scene.KeepScreen("menu-" + std::to_string(i));
+            juce::PopupMenu::dismissAllActiveMenus();
+            // The window under the menu is painted again before the next one opens.
+            EXPECT_TRUE(qm::test::PumpUntil([&] { return windows() == closed; }, 5)) << i;
+            qm::test::PumpFor(300);
+            main.repaint();
+            if (auto* peer = main.getPeer())
+                peer->performAnyPendingRepaintsNow();
+            qm::test::PumpFor(300);
+        }
 
         // A typed song number with the song's name under it.
         Tavrel::MainComponent& content = main.getMainComponent();
