@@ -90,13 +90,14 @@ uint32_t CStagedPcmFileWrite::WriteInt32(int32_t** channels, uint32_t frames)
         pack(m_packChannels, m_staging.get() + m_stagingFill, channels, k, m_packBits, accepted);
         m_stagingFill += k * frameBytes;
         accepted += k;
-        if (m_stagingFill + frameBytes <= kStagingSize && (accepted < wanted || m_stagingFill < kStagingKeep))
+        if (m_stagingFill + frameBytes <= kStagingSize)
             continue;
         const uint32_t staged = m_stagingFill;
         const int64_t endBefore = m_dataEnd;
         if (!FlushStaging())
         {
-            // The frames that did not reach the file are the latest ones.
+            // The frames that did not reach the file are the latest ones; any
+            // staged by earlier calls count against this call's.
             const uint32_t writtenBytes = static_cast<uint32_t>(m_dataEnd - endBefore);
             const uint32_t lost = (staged - writtenBytes) / frameBytes;
             return accepted - std::min(accepted, lost);

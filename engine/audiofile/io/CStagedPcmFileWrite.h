@@ -7,15 +7,19 @@
 
 // The common part of the writers of uncompressed sample files (WAV, AIFF):
 // frames are packed in the file's byte order into a staging buffer and go to
-// the file in large writes. The sample data is bounded so that a file never
-// grows past 4 GiB - 1 bytes and its 32-bit sizes hold. A failed write is
-// remembered until Close; later writes accept nothing.
+// the file in large writes, each when the buffer is full; what is staged after
+// a call goes to the file with a later call or at Close. The sample data is
+// bounded so that a file never grows past 4 GiB - 1 bytes and its 32-bit sizes
+// hold. A failed write makes the call during which it happened return fewer
+// frames than given (none when the frames lost were staged by earlier calls),
+// later writes accept nothing, and Close returns false: a caller that keeps a
+// file only when Close succeeds never keeps one with samples missing.
 class CStagedPcmFileWrite : public CPcmFileWriteBase
 {
 public:
     uint64_t GetWrittenFrames() override;
-    // Returns the frames accepted: fewer than given after a failed write or
-    // at the size limit.
+    // Returns the frames accepted: fewer than given when a write failed during
+    // the call or before it, or at the size limit.
     uint32_t WriteInt32(int32_t** channels, uint32_t frames) override;
     // Float samples are written as they are into a float file, otherwise
     // converted to integers.
@@ -56,11 +60,9 @@ protected:
 
 private:
     // Bytes packed before they go to the file in one write: a multiple of
-    // every frame size (2, 3, 4, 6 and 8 bytes).
+    // every frame size (2, 3, 4, 6 and 8 bytes), large enough that a copy of
+    // a file costs few system calls beside the bytes it moves.
     static constexpr uint32_t kStagingSize = 24 * 8192;
-    // What a write call leaves staged at most; more is written before the call
-    // returns, so that the frames it reports have reached the file.
-    static constexpr uint32_t kStagingKeep = 4096;
 
     // Writes the staged bytes; false when not all of them reached the file.
     bool FlushStaging();
