@@ -127,11 +127,17 @@ TEST_F(SongListBox, ScrollsWhileDraggingNearTheEdge)
     const int y = List().getHeight() - 3;
     List().fileDragEnter({"x.wav"}, 100, y);
     List().fileDragMove({"x.wav"}, 100, y);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(350);
-    const int rows = List().getViewport()->getViewPositionY() / CTVListBox::kRowHeight;
+    // One row per timer tick: three rows take at least two intervals after the first
+    // tick, however slowly a busy machine runs the timer.
+    const auto rows = [&] { return List().getViewport()->getViewPositionY() / CTVListBox::kRowHeight; };
+    const double start = juce::Time::getMillisecondCounterHiRes();
+    const bool scrolled = qm::test::PumpUntil([&] { return rows() >= 3; }, 10);
+    const double elapsed = juce::Time::getMillisecondCounterHiRes() - start;
+    const int reached = rows();
     List().fileDragExit({"x.wav"});
-    EXPECT_GE(rows, 2);
-    EXPECT_LE(rows, 4);
+    EXPECT_TRUE(scrolled);
+    EXPECT_EQ(reached, 3);
+    EXPECT_GE(elapsed, 2.0 * CTVListBox::kScrollIntervalMs);
 }
 
 // Files: refused over an empty list and in session mode; two files dropped
