@@ -74,7 +74,7 @@ CDecimationFilter::CDecimationFilter(uint16_t channels)
       m_decimation(1)
 {
     m_coeffs->SetAttenuation(100.0);
-    m_history.Resize(static_cast<std::size_t>(m_channels) * kChannelStride);
+    m_history.Resize(static_cast<std::size_t>(m_channels) * kChannelStride + kRunSlack);
     Reset();
 }
 
@@ -262,7 +262,7 @@ uint32_t CDecimationFilter::ProcessHalfBand(const float* const* input, float* co
         }
     };
 
-    float run[kHistoryLength];
+    float run[kHistoryLength + kRunSlack];
     uint32_t pushed = 0;
     uint32_t k = 0;
     uint64_t q = first;
@@ -284,7 +284,7 @@ uint32_t CDecimationFilter::ProcessHalfBand(const float* const* input, float* co
             const float* ring = history[ch];
             // The odd taps are symmetric themselves: folded, half the multiplications.
             kernels.symmetricFirRun(ring + 4 * kHistoryLength + b + kHistoryLength + 1 - centre, oddTaps, centre / 2,
-                                    run, count);
+                                    run, (count + kRunSlack - 1) & ~(kRunSlack - 1));
             // The centre frames of the run, q - centre on, are consecutive on the on ring.
             const uint32_t c = (onBase + static_cast<uint32_t>(q - first) / 2 + 1 + kHistoryLength - centre / 2) &
                                kHistoryMask;

@@ -33,6 +33,10 @@ private:
     // Per channel: the full ring forwards and reversed, then the ring of the frames between
     // outputs, each kept twice in a row.
     static constexpr uint32_t kChannelStride = 6 * kHistoryLength;
+    // Half-band runs are computed in whole groups of this many outputs (the kernels' widest
+    // step; each output is summed the same way in a group or alone) and the surplus ones
+    // dropped: the history has this many more floats, so their windows stay inside it.
+    static constexpr uint32_t kRunSlack = 16;
 
     // A half-band design decimating by 2 has zeros at every even distance from its centre:
     // its sum needs the centre frame and only the frames between outputs.

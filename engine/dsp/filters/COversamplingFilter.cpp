@@ -48,7 +48,7 @@ uint32_t COversamplingFilter::Process(const float* const* input, float* const* o
     // Each input frame gives L outputs, one per phase table, over the same window: phase p
     // is a plain filter of the input with table p, run over as many frames as the ring
     // holds in one piece.
-    float run[kHistoryLength];
+    float run[kHistoryLength + kRunSlack];
     uint32_t pushed = 0;
     for (uint32_t i = 0; i < frames;)
     {
@@ -73,7 +73,7 @@ uint32_t COversamplingFilter::Process(const float* const* input, float* const* o
                         y[static_cast<std::size_t>(j) * l] = window[single + static_cast<int>(j)] * table[single];
                     continue;
                 }
-                kernels.firRun(window, table, taps, run, count);
+                kernels.firRun(window, table, taps, run, (count + kRunSlack - 1) & ~(kRunSlack - 1));
                 for (uint32_t j = 0; j < count; ++j)
                     y[static_cast<std::size_t>(j) * l] = run[j];
             }

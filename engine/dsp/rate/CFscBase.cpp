@@ -13,7 +13,7 @@ CFscBase::CFscBase(uint16_t channels)
       m_decimation(1)
 {
     m_coeffs->SetAttenuation(100.0);
-    m_history.Resize(static_cast<std::size_t>(m_channels) * 2 * kHistoryLength);
+    m_history.Resize(static_cast<std::size_t>(m_channels) * 2 * kHistoryLength + kRunSlack);
     Reset();
 }
 

@@ -12,6 +12,11 @@ class CFscBase : public CFirLpfBase
 {
 public:
     static constexpr uint32_t kHistoryLength = 1024;
+    // Runs of outputs over the ring may be computed in whole groups of this many (the
+    // kernels' widest step; each output is summed the same way in a group or alone) and
+    // the surplus dropped: the history has this many more floats, so their windows stay
+    // inside it.
+    static constexpr uint32_t kRunSlack = 16;
     static constexpr uint32_t kMaxInterpolation = 511;
     // Taps smaller than this fraction of the centre tap are stored as zeros.
     static constexpr double kNegligibleTap = 1e-12;
