@@ -13,8 +13,9 @@
 //   1 kHz      sine-fit residual of a 1 kHz tone (dB below the tone)
 //   23 kHz     (48 -> 44.1 only) level of the alias of a 23 kHz tone (dB below the tone)
 //
-// Usage: bench_rate_converters [seconds]   (default 60)
+// Usage: bench_rate_converters [seconds] [in:out ...]   (default 60 s, every pair)
 
+#include "engine/dsp/filters/CDecimationFilter.h"
 #include "engine/dsp/filters/FirKernels.h"
 #include "engine/dsp/rate/RateConverters.h"
 #include "tests/engine/dsp/DspTestSignals.h"
@@ -230,6 +231,32 @@ double Alias23k(Convert convert)
     return Decibels(fit.rms * std::numbers::sqrt2 / kToneAmplitude);
 }
 
+// The half-band decimator's own response at a frequency: its float taps summed in double, so
+// no rounding of the converter's sums is in the figure. Measured stop-band levels near the
+// band edge scatter by a few dB around it with the order of the converter's float sums.
+double HalfBandResponse(double frequency)
+{
+    const RateConverterDesign& design = CConverter88_2kHz_To_44_1kHz::kDesign;
+    CDecimationFilter filter(1);
+    filter.SetAttenuation(kExportAttenuationDb);
+    filter.Init(design.exportTaps, design.designRate, design.cutoffHz, 0.0, design.decimation);
+    const int taps = filter.GetTaps();
+    double re = 0.0, im = 0.0, dc = 0.0;
+    for (int n = 0; n < taps; ++n)
+    {
+        const double phase = 2.0 * std::numbers::pi * frequency / design.designRate * (n - (taps - 1) / 2.0);
+        re += filter.GetCoeff(n) * std::cos(phase);
+        im += filter.GetCoeff(n) * std::sin(phase);
+        dc += filter.GetCoeff(n);
+    }
+    return Decibels(std::hypot(re, im) / dc);
+}
+
+bool Chosen(const std::vector<std::pair<uint32_t, uint32_t>>& chosen, uint32_t in, uint32_t out)
+{
+    return chosen.empty() || std::find(chosen.begin(), chosen.end(), std::pair{in, out}) != chosen.end();
+}
+
 double ThreadSeconds()
 {
     timespec ts{};
@@ -294,6 +321,14 @@ const char* KernelName(FirKernelLevel level)
 int main(int argc, char** argv)
 {
     const double seconds = argc > 1 ? std::atof(argv[1]) : 60.0;
+    // Further arguments "in:out" (Hz) run only those pairs.
+    std::vector<std::pair<uint32_t, uint32_t>> chosen;
+    for (int i = 2; i < argc; ++i)
+    {
+        unsigned in = 0, out = 0;
+        if (std::sscanf(argv[i], "%u:%u", &in, &out) == 2)
+            chosen.emplace_back(in, out);
+    }
     // One core: the two converters run on the same one, and nothing migrates between runs.
     const int cpu = sched_getcpu();
     cpu_set_t set;
@@ -317,7 +352,7 @@ int main(int argc, char** argv)
                 v = dist(gen);
         for (uint32_t out : kRates)
         {
-            if (in == out)
+            if (in == out || !Chosen(chosen, in, out))
                 continue;
             const Timing t = TimeBoth(in, out, noise);
             std::printf("| %g -> %g | %.1f | %.1f | %.2f (%.2f-%.2f) | %.5f / %.5f | %.1f / %.1f | %.1f / %.1f |\n",
@@ -330,5 +365,9 @@ int main(int argc, char** argv)
     }
     std::printf("\nAlias of a 23 kHz tone, 48 -> 44.1 kHz (dB below the tone): ours %.1f, libsoxr VHQ %.1f\n",
                 Alias23k(Ours), Alias23k(Soxr));
+    const double edgeTone = 1.1 * 44100 / 2;
+    std::printf("The 88.2 -> 44.1 kHz half-band's own response at %.0f Hz, the lowest stop-band tone (taps "
+                "summed in double): %.1f dB\n",
+                edgeTone, HalfBandResponse(edgeTone));
     return 0;
 }
