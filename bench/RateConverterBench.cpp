@@ -312,6 +312,8 @@ const char* KernelName(FirKernelLevel level)
         return "SSE2";
     case FirKernelLevel::Avx2Fma:
         return "AVX2/FMA";
+    case FirKernelLevel::Avx512:
+        return "AVX2/FMA with AVX-512 half-band runs";
     }
     return "?";
 }

@@ -688,6 +688,65 @@ QM_AVX2 void SymmetricDotStereoAvx2(const float* oldest0, const float* newest0, 
     *sum1 = HorizontalSum256(b) + h[half] * oldest1[half];
 }
 
+
+// ---- AVX-512, chosen at run time ------------------------------------------------------------
+// Only the folded half-band run has a variant of its own: its loads cannot be aligned, and a
+// processor with AVX-512 moves an unaligned 64-byte vector in about the time of one and a half
+// unaligned 32-byte ones. The other kernels are the AVX2 ones.
+
+#define QM_AVX512 __attribute__((target("avx512f,avx2,fma")))
+
+QM_AVX512 inline __m512 PairSum512(const float* a, const float* b)
+{
+    return _mm512_add_ps(_mm512_loadu_ps(a), _mm512_loadu_ps(b));
+}
+
+QM_AVX512 void SymmetricFirRunAvx512(const float* x, const float* h, uint32_t half, float* y, uint32_t count)
+{
+    // Thirty-two outputs at a time in two vectors, then sixteen, each output with the four
+    // running sums of the scalar variant, so every output is summed exactly as the AVX2
+    // variant sums it.
+    const uint32_t last = 2 * half - 1;
+    uint32_t i = 0;
+    for (; i + 32 <= count; i += 32)
+    {
+        __m512 a0 = _mm512_setzero_ps(), a1 = _mm512_setzero_ps(), a2 = _mm512_setzero_ps(), a3 = _mm512_setzero_ps();
+        __m512 b0 = _mm512_setzero_ps(), b1 = _mm512_setzero_ps(), b2 = _mm512_setzero_ps(), b3 = _mm512_setzero_ps();
+        const float* p = x + i;
+        for (uint32_t k = 0; k < half; k += 4)
+        {
+            const __m512 t0 = _mm512_set1_ps(h[k]), t1 = _mm512_set1_ps(h[k + 1]);
+            const __m512 t2 = _mm512_set1_ps(h[k + 2]), t3 = _mm512_set1_ps(h[k + 3]);
+            a0 = _mm512_fmadd_ps(PairSum512(p + k, p + last - k), t0, a0);
+            a1 = _mm512_fmadd_ps(PairSum512(p + k + 1, p + last - k - 1), t1, a1);
+            a2 = _mm512_fmadd_ps(PairSum512(p + k + 2, p + last - k - 2), t2, a2);
+            a3 = _mm512_fmadd_ps(PairSum512(p + k + 3, p + last - k - 3), t3, a3);
+            b0 = _mm512_fmadd_ps(PairSum512(p + k + 16, p + last - k + 16), t0, b0);
+            b1 = _mm512_fmadd_ps(PairSum512(p + k + 17, p + last - k + 15), t1, b1);
+            b2 = _mm512_fmadd_ps(PairSum512(p + k + 18, p + last - k + 14), t2, b2);
+            b3 = _mm512_fmadd_ps(PairSum512(p + k + 19, p + last - k + 13), t3, b3);
+        }
+        _mm512_storeu_ps(y + i, _mm512_add_ps(_mm512_add_ps(a0, a1), _mm512_add_ps(a2, a3)));
+        _mm512_storeu_ps(y + i + 16, _mm512_add_ps(_mm512_add_ps(b0, b1), _mm512_add_ps(b2, b3)));
+    }
+    for (; i + 16 <= count; i += 16)
+    {
+        __m512 a0 = _mm512_setzero_ps(), a1 = _mm512_setzero_ps(), a2 = _mm512_setzero_ps(), a3 = _mm512_setzero_ps();
+        const float* p = x + i;
+        for (uint32_t k = 0; k < half; k += 4)
+        {
+            a0 = _mm512_fmadd_ps(PairSum512(p + k, p + last - k), _mm512_set1_ps(h[k]), a0);
+            a1 = _mm512_fmadd_ps(PairSum512(p + k + 1, p + last - k - 1), _mm512_set1_ps(h[k + 1]), a1);
+            a2 = _mm512_fmadd_ps(PairSum512(p + k + 2, p + last - k - 2), _mm512_set1_ps(h[k + 2]), a2);
+            a3 = _mm512_fmadd_ps(PairSum512(p + k + 3, p + last - k - 3), _mm512_set1_ps(h[k + 3]), a3);
+        }
+        _mm512_storeu_ps(y + i, _mm512_add_ps(_mm512_add_ps(a0, a1), _mm512_add_ps(a2, a3)));
+    }
+    if (i < count)
+        SymmetricFirRunAvx2(x + i, h, half, y + i, count - i);
+}
+
+
 constexpr FirKernels kScalar{DotScalar,           Dot2Scalar,          SymmetricDotScalar,
                              DotStereoScalar,     FirRunScalar,        DotStereoPairScalar,
                              SymmetricDotStereoScalar, SymmetricFirRunScalar, Polyphase8Scalar,
@@ -698,11 +757,17 @@ constexpr FirKernels kSse2{DotSse2,           Dot2Sse2,          SymmetricDotSse
 constexpr FirKernels kAvx2{DotAvx2,           Dot2Avx2,          SymmetricDotAvx2,       DotStereoAvx2,
                            FirRunAvx2,        DotStereoPairAvx2, SymmetricDotStereoAvx2, SymmetricFirRunAvx2,
                            Polyphase8Avx2,    PolyphaseOneAvx2};
+constexpr FirKernels kAvx512{DotAvx2,           Dot2Avx2,          SymmetricDotAvx2,       DotStereoAvx2,
+                             FirRunAvx2,        DotStereoPairAvx2, SymmetricDotStereoAvx2, SymmetricFirRunAvx512,
+                             Polyphase8Avx2,    PolyphaseOneAvx2};
 
 FirKernelLevel DetectBest()
 {
     __builtin_cpu_init();
-    if (__builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma"))
+    const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+    if (avx2 && __builtin_cpu_supports("avx512f"))
+        return FirKernelLevel::Avx512;
+    if (avx2)
         return FirKernelLevel::Avx2Fma;
     return FirKernelLevel::Sse2;
 }
@@ -717,6 +782,8 @@ const FirKernels* KernelsFor(FirKernelLevel level)
         return &kSse2;
     case FirKernelLevel::Avx2Fma:
         return &kAvx2;
+    case FirKernelLevel::Avx512:
+        return &kAvx512;
     }
     return &kSse2;
 }

@@ -233,8 +233,10 @@ TEST(FirKernels, VectorVariantsAgreeWithScalar)
 {
     KernelLevelGuard guard;
     std::vector<FirKernelLevel> levels{FirKernelLevel::Sse2};
-    if (GetBestFirKernelLevel() == FirKernelLevel::Avx2Fma)
+    if (static_cast<int>(GetBestFirKernelLevel()) >= static_cast<int>(FirKernelLevel::Avx2Fma))
         levels.push_back(FirKernelLevel::Avx2Fma);
+    if (GetBestFirKernelLevel() == FirKernelLevel::Avx512)
+        levels.push_back(FirKernelLevel::Avx512);
 
     // Raw kernels on every length that the tables use (multiples of four).
     const std::vector<float> x = qm::test::Noise(1100, 5, 1.0f);
