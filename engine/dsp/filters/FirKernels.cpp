@@ -122,6 +122,28 @@ void DotStereoPairScalar(const float* x0a, const float* x1a, const float* ha, co
     DotStereoScalar(x0b, x1b, hb, n, sums + 2, sums + 3);
 }
 
+// dotStereoRun over a level's own pair and single kernels.
+template <void (*Pair)(const float*, const float*, const float*, const float*, const float*, const float*, uint32_t,
+                       float*),
+          void (*Single)(const float*, const float*, const float*, uint32_t, float*, float*)>
+void DotStereoRunOf(const float* x0, const float* x1, const uint32_t* offsets, const float* const* tables, uint32_t n,
+                    uint32_t count, float* y0, float* y1)
+{
+    uint32_t j = 0;
+    for (; j + 2 <= count; j += 2)
+    {
+        float sums[4];
+        Pair(x0 + offsets[j], x1 + offsets[j], tables[j], x0 + offsets[j + 1], x1 + offsets[j + 1], tables[j + 1], n,
+             sums);
+        y0[j] = sums[0];
+        y1[j] = sums[1];
+        y0[j + 1] = sums[2];
+        y1[j + 1] = sums[3];
+    }
+    if (j < count)
+        Single(x0 + offsets[j], x1 + offsets[j], tables[j], n, y0 + j, y1 + j);
+}
+
 // ---- SSE2 (the x86-64 baseline) ------------------------------------------------------------
 
 inline float HorizontalSum(__m128 v)
@@ -585,8 +607,8 @@ QM_AVX2 void DotStereoAvx2(const float* x0, const float* x1, const float* h, uin
     *sum1 = _mm_cvtss_f32(_mm_shuffle_ps(r, r, _MM_SHUFFLE(1, 1, 1, 1)));
 }
 
-QM_AVX2 void DotStereoPairAvx2(const float* x0a, const float* x1a, const float* ha, const float* x0b, const float* x1b,
-                               const float* hb, uint32_t n, float* sums)
+QM_AVX2 inline __m128 PairSumsAvx2(const float* x0a, const float* x1a, const float* ha, const float* x0b,
+                                    const float* x1b, const float* hb, uint32_t n)
 {
     // The two outputs of StereoAccumulate in one loop (eight running sums in flight), each
     // summed exactly as there.
@@ -651,7 +673,32 @@ QM_AVX2 void DotStereoPairAvx2(const float* x0a, const float* x1a, const float* 
         c = _mm256_add_ps(c, Widen(_mm_mul_ps(_mm_loadu_ps(x0b + i), t0)));
         d = _mm256_add_ps(d, Widen(_mm_mul_ps(_mm_loadu_ps(x1b + i), t0)));
     }
-    _mm_storeu_ps(sums, HorizontalSums4(a, b, c, d));
+    return HorizontalSums4(a, b, c, d);
+}
+
+QM_AVX2 void DotStereoPairAvx2(const float* x0a, const float* x1a, const float* ha, const float* x0b, const float* x1b,
+                               const float* hb, uint32_t n, float* sums)
+{
+    _mm_storeu_ps(sums, PairSumsAvx2(x0a, x1a, ha, x0b, x1b, hb, n));
+}
+
+QM_AVX2 void DotStereoRunAvx2(const float* x0, const float* x1, const uint32_t* offsets, const float* const* tables,
+                              uint32_t n, uint32_t count, float* y0, float* y1)
+{
+    // Outputs two at a time, as DotStereoPairAvx2 sums them, written where they go: no
+    // call and no trip through memory per pair, so consecutive pairs overlap.
+    uint32_t j = 0;
+    for (; j + 2 <= count; j += 2)
+    {
+        const __m128 r = PairSumsAvx2(x0 + offsets[j], x1 + offsets[j], tables[j], x0 + offsets[j + 1],
+                                      x1 + offsets[j + 1], tables[j + 1], n);
+        y0[j] = _mm_cvtss_f32(r);
+        y1[j] = _mm_cvtss_f32(_mm_shuffle_ps(r, r, _MM_SHUFFLE(1, 1, 1, 1)));
+        y0[j + 1] = _mm_cvtss_f32(_mm_shuffle_ps(r, r, _MM_SHUFFLE(2, 2, 2, 2)));
+        y1[j + 1] = _mm_cvtss_f32(_mm_shuffle_ps(r, r, _MM_SHUFFLE(3, 3, 3, 3)));
+    }
+    if (j < count)
+        DotStereoAvx2(x0 + offsets[j], x1 + offsets[j], tables[j], n, y0 + j, y1 + j);
 }
 
 QM_AVX2 void SymmetricDotStereoAvx2(const float* oldest0, const float* newest0, const float* oldest1,
@@ -750,16 +797,16 @@ QM_AVX512 void SymmetricFirRunAvx512(const float* x, const float* h, uint32_t ha
 constexpr FirKernels kScalar{DotScalar,           Dot2Scalar,          SymmetricDotScalar,
                              DotStereoScalar,     FirRunScalar,        DotStereoPairScalar,
                              SymmetricDotStereoScalar, SymmetricFirRunScalar, Polyphase8Scalar,
-                             PolyphaseOneScalar};
+                             PolyphaseOneScalar, DotStereoRunOf<DotStereoPairScalar, DotStereoScalar>};
 constexpr FirKernels kSse2{DotSse2,           Dot2Sse2,          SymmetricDotSse2,       DotStereoSse2,
                            FirRunSse2,        DotStereoPairSse2, SymmetricDotStereoSse2, SymmetricFirRunSse2,
-                           Polyphase8Sse2,    PolyphaseOneScalar};
+                           Polyphase8Sse2,    PolyphaseOneScalar, DotStereoRunOf<DotStereoPairSse2, DotStereoSse2>};
 constexpr FirKernels kAvx2{DotAvx2,           Dot2Avx2,          SymmetricDotAvx2,       DotStereoAvx2,
                            FirRunAvx2,        DotStereoPairAvx2, SymmetricDotStereoAvx2, SymmetricFirRunAvx2,
-                           Polyphase8Avx2,    PolyphaseOneAvx2};
+                           Polyphase8Avx2,    PolyphaseOneAvx2,   DotStereoRunAvx2};
 constexpr FirKernels kAvx512{DotAvx2,           Dot2Avx2,          SymmetricDotAvx2,       DotStereoAvx2,
                              FirRunAvx2,        DotStereoPairAvx2, SymmetricDotStereoAvx2, SymmetricFirRunAvx512,
-                             Polyphase8Avx2,    PolyphaseOneAvx2};
+                             Polyphase8Avx2,    PolyphaseOneAvx2,   DotStereoRunAvx2};
 
 FirKernelLevel DetectBest()
 {

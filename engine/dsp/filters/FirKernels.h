@@ -55,6 +55,11 @@ struct FirKernels
                        uint32_t n, float* y0, float* y1);
     // One output of the same: the sum over j < n, in order of j, of c[j * stride] * x[j].
     float (*polyphaseOne)(const float* x, const float* c, uint32_t stride, uint32_t n);
+    // A run of dotStereo outputs: for j < count, y0[j] from x0 + offsets[j] and y1[j] from
+    // x1 + offsets[j], both with tables[j]; outputs 2 i and 2 i + 1 as dotStereoPair gives
+    // them, a last odd one as dotStereo does.
+    void (*dotStereoRun)(const float* x0, const float* x1, const uint32_t* offsets, const float* const* tables,
+                         uint32_t n, uint32_t count, float* y0, float* y1);
 };
 
 // The kernels in use.

@@ -5,6 +5,12 @@
 
 #include <algorithm>
 
+namespace
+{
+// Outputs of the general path set up and computed in one go.
+constexpr uint32_t kRun = 64;
+} // namespace
+
 CFsConverter::CFsConverter(uint16_t channels)
     : CFscBase(channels)
 {
@@ -161,59 +167,35 @@ uint32_t CFsConverter::Process(const float* const* input, float* const* output, 
 
     uint32_t pushed = 0;
     uint32_t k = 0;
-    auto store = [&](uint16_t ch, uint32_t index, float y) {
-        if (b.output[ch])
-            b.output[ch][index] = y;
-    };
+    // The outputs whose frames are in the ring are computed in runs: their windows (as
+    // offsets into a channel's history) and tables first, then each pair of channels in
+    // one kernel call that pairs consecutive outputs as before.
+    uint32_t offsets[kRun];
+    const float* tables[kRun];
+    float scratch[2][kRun];
+    const uint32_t windowStart = kHistoryLength + 1 - taps;
     while (q < frames)
     {
         PushUpTo(b, base, q, frames, pushed);
-        const uint32_t position = (base + 1 + static_cast<uint32_t>(q)) & kHistoryMask;
-        const float* table = Table(phase);
-        // The next output, when its frames are already in the ring, is computed alongside.
-        uint64_t nextQ = q;
-        uint32_t nextPhase = phase;
-        StepTime(nextQ, nextPhase, stepFrames, stepPhase, l);
-        const bool pair = nextQ < pushed;
-        const uint32_t nextPosition = (base + 1 + static_cast<uint32_t>(nextQ)) & kHistoryMask;
-        const float* nextTable = Table(pair ? nextPhase : 0);
-
-        // Pairs of channels share each pass over the taps.
+        uint32_t count = 0;
+        while (count < kRun && q < pushed)
+        {
+            offsets[count] = ((base + 1 + static_cast<uint32_t>(q)) & kHistoryMask) + windowStart;
+            tables[count] = Table(phase);
+            ++count;
+            StepTime(q, phase, stepFrames, stepPhase, l);
+        }
         uint16_t ch = 0;
         for (; ch + 1 < channels; ch += 2)
         {
-            const float* h0 = b.history[ch];
-            const float* h1 = b.history[ch + 1];
-            if (pair)
-            {
-                float y[4];
-                kernels.dotStereoPair(Window(h0, position), Window(h1, position), table, Window(h0, nextPosition),
-                                      Window(h1, nextPosition), nextTable, taps, y);
-                store(ch, k, y[0]);
-                store(ch + 1, k, y[1]);
-                store(ch, k + 1, y[2]);
-                store(ch + 1, k + 1, y[3]);
-            }
-            else
-            {
-                float y0 = 0.0f;
-                float y1 = 0.0f;
-                kernels.dotStereo(Window(h0, position), Window(h1, position), table, taps, &y0, &y1);
-                store(ch, k, y0);
-                store(ch + 1, k, y1);
-            }
+            float* y0 = b.output[ch] ? b.output[ch] + k : scratch[0];
+            float* y1 = b.output[ch + 1] ? b.output[ch + 1] + k : scratch[1];
+            kernels.dotStereoRun(b.history[ch], b.history[ch + 1], offsets, tables, taps, count, y0, y1);
         }
-        if (ch < channels)
-        {
-            store(ch, k, kernels.dot(Window(b.history[ch], position), table, taps));
-            if (pair)
-                store(ch, k + 1, kernels.dot(Window(b.history[ch], nextPosition), nextTable, taps));
-        }
-        k += pair ? 2 : 1;
-        q = nextQ;
-        phase = nextPhase;
-        if (pair)
-            StepTime(q, phase, stepFrames, stepPhase, l);
+        if (ch < channels && b.output[ch])
+            for (uint32_t j = 0; j < count; ++j)
+                b.output[ch][k + j] = kernels.dot(b.history[ch] + offsets[j], tables[j], taps);
+        k += count;
     }
     FinishBlock(b, base, pushed, frames);
     m_phasePosition = (q - frames) * l + phase;

@@ -262,6 +262,28 @@ TEST(FirKernels, VectorVariantsAgreeWithScalar)
             k.dotStereo(x.data(), x1.data(), h.data(), n, &a, &b);
             ASSERT_NEAR(a, sa, tol);
             ASSERT_NEAR(b, scalar.dot(x1.data(), h.data(), n), tol);
+            // A run of stereo outputs: each exactly as the level's pair and single kernels give
+            // it, the windows of a pair the same or apart.
+            {
+                const uint32_t offsets[5] = {0, 0, 3, 7, 7};
+                const float* tables[5] = {h.data(), h1.data(), h.data(), h1.data(), h.data()};
+                float r0[5], r1[5], pairs[2][4];
+                k.dotStereoRun(x.data(), x1.data(), offsets, tables, n, 5, r0, r1);
+                for (int p = 0; p < 2; ++p)
+                    k.dotStereoPair(x.data() + offsets[2 * p], x1.data() + offsets[2 * p], tables[2 * p],
+                                    x.data() + offsets[2 * p + 1], x1.data() + offsets[2 * p + 1], tables[2 * p + 1], n,
+                                    pairs[p]);
+                for (int p = 0; p < 2; ++p)
+                {
+                    ASSERT_EQ(r0[2 * p], pairs[p][0]);
+                    ASSERT_EQ(r1[2 * p], pairs[p][1]);
+                    ASSERT_EQ(r0[2 * p + 1], pairs[p][2]);
+                    ASSERT_EQ(r1[2 * p + 1], pairs[p][3]);
+                }
+                k.dotStereo(x.data() + 7, x1.data() + 7, h.data(), n, &a, &b);
+                ASSERT_EQ(r0[4], a);
+                ASSERT_EQ(r1[4], b);
+            }
             std::vector<float> run(40), scalarRun(40);
             k.firRun(x.data(), h.data(), n, run.data(), 40);
             scalar.firRun(x.data(), h.data(), n, scalarRun.data(), 40);
