@@ -108,12 +108,11 @@ uint32_t CFsConverter::ProcessGrouped(const float* const* input, float* const* o
             uint16_t ch = 0;
             for (; ch + 1 < channels; ch += 2)
             {
+                // Straight into the outputs: nothing waits on the group's sums.
+                float* y0 = b.output[ch] ? b.output[ch] + k : scratch[0];
+                float* y1 = b.output[ch + 1] ? b.output[ch + 1] + k : scratch[1];
                 kernels.polyphase8(GroupWindow(b.history[ch], position), GroupWindow(b.history[ch + 1], position),
-                                   coeffs + t, m_groupStride, m_groupShift.data() + t * 8, taps, scratch[0],
-                                   scratch[1]);
-                for (uint16_t c = 0; c < 2; ++c)
-                    if (b.output[ch + c])
-                        std::copy(scratch[c], scratch[c] + 8, b.output[ch + c] + k);
+                                   coeffs + t, m_groupStride, m_groupShift.data() + t * 8, taps, y0, y1);
             }
             if (ch < channels)
             {
