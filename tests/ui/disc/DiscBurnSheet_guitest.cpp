@@ -160,6 +160,8 @@ TEST_F(DiscBurnSheetTest, TheGapWarning)
                     box->setToggleState(true, juce::dontSendNotification);
             qm::test::ModalResponder::pressKey("Return")(modal, self);
         });
+        // The sheet is modal itself once it has slid in: only the warning is answered.
+        responder.acceptOnly([&](juce::Component& modal) { return &modal != sheet.get(); });
         Open();
         ASSERT_TRUE(qm::test::PumpUntil([&] { return responder.answered(); }, 10));
         qm::test::PumpPosted();
@@ -244,6 +246,7 @@ TEST_F(DiscBurnSheetTest, Erasing)
     }
     {
         qm::test::ModalResponder responder(qm::test::ModalResponder::pressKey("Return"));
+        responder.acceptOnly([&](juce::Component& modal) { return &modal != sheet.get(); });
         sheet->getEraseButton().triggerClick();
         ASSERT_TRUE(qm::test::PumpUntil([&] { return responder.answered(); }, 10));
         qm::test::PumpPosted();
@@ -260,6 +263,7 @@ TEST_F(DiscBurnSheetTest, Erasing)
                     box->setToggleState(false, juce::dontSendNotification);
             qm::test::ModalResponder::pressButton(Text("Button_Erase"))(modal, self);
         });
+        responder.acceptOnly([&](juce::Component& modal) { return &modal != sheet.get(); });
         sheet->getEraseButton().triggerClick();
         ASSERT_TRUE(qm::test::PumpUntil([&] { return events.finished == 2; }, 30));
         EXPECT_EQ(responder.seen().title, Text("DiscErase_Title"));

@@ -100,6 +100,8 @@ TEST(DiscLooks, Pictures)
                 scene.Keep(modal, "erase-question");
                 qm::test::ModalResponder::pressKey("Escape")(modal, self);
             });
+            // The open sheet is modal itself: only the box over it is answered.
+            responder.acceptOnly([&](juce::Component& modal) { return &modal != &sheet; });
             sheet.getEraseButton().triggerClick();
             qm::test::PumpUntil([&] { return responder.answered(); }, 10);
             qm::test::PumpPosted();
@@ -123,6 +125,8 @@ TEST(DiscLooks, Pictures)
                 scene.Keep(modal, "gap-warning");
                 qm::test::ModalResponder::pressKey("Return")(modal, self);
             });
+            // The sheet is modal once it has slid in, before the warning comes.
+            responder.acceptOnly([&](juce::Component& modal) { return &modal != &sheet; });
             ASSERT_TRUE(sheet.open());
             qm::test::PumpUntil([&] { return responder.answered(); }, 10);
             qm::test::PumpPosted();

@@ -122,7 +122,9 @@ TEST_F(SessionProgress, TheBurnWindowsQuestions)
 
     // Success: "Create" / "Don't Create", Escape answers No.
     {
+        // The window is modal while the session runs: the responder waits for the question.
         qm::test::ModalResponder responder(qm::test::ModalResponder::pressKey("Escape"));
+        responder.acceptOnly([&](juce::Component&) { return HasButton(Text("Button_DontBurn")); });
         session->step = 1;
         ASSERT_TRUE(qm::test::PumpUntil([&] { return session->repeats >= 0; }, 10));
     }
@@ -148,6 +150,7 @@ TEST_F(SessionProgress, TheBurnWindowsQuestions)
             EXPECT_FALSE(HasButton(Text("Button_Cancel")));
             qm::test::ModalResponder::pressKey("Return")(modal, self);
         });
+        responder.acceptOnly([&](juce::Component&) { return HasButton(Text("Button_BurnRetry")); });
         session->step = 2;
         ASSERT_TRUE(qm::test::PumpUntil([&] { return session->repeats >= 0; }, 10));
     }
