@@ -238,7 +238,12 @@ TEST_F(DiscSessions, DiscsThatAreRefusedWhileWaiting)
             std::string(key) == "DiscBurn_WriteTracks")
             return;
         keys.push_back(key);
-        if (++step == 1)
+        // The session shows the refusal, then ejects the disc: the next disc goes in once
+        // the drive has let this one out (an eject after it would take the new disc too).
+        ++step;
+        for (int wait = 0; wait < 500 && disc->ejects.load() < step; ++wait)
+            juce::Thread::sleep(10);
+        if (step == 1)
         {
             disc->discType = 5; // a blank DVD
             disc->blank = true;
