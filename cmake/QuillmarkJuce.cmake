@@ -41,9 +41,8 @@ set_target_properties(quillmark_juce PROPERTIES
 # JUCE's own headers warn under GCC 12; its code is never built with -Werror.
 target_compile_options(quillmark_juce PRIVATE -w)
 
-# In sanitizer builds JUCE itself stays uninstrumented and without debug info:
-# the sanitizers watch the project's own code, and the framework's single-file
-# modules would otherwise dominate every clean build.
-if(QM_SANITIZE OR QM_TSAN)
-  target_compile_options(quillmark_juce PRIVATE -fno-sanitize=all -g0)
-endif()
+# The framework is compiled the same way in every build but Debug: optimised,
+# without debug information and without sanitizers (they watch the project's
+# own code; the framework's single-file modules would otherwise dominate every
+# clean build). The project-wide options are added only after this target.
+target_compile_options(quillmark_juce PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O2 -g0>)
