@@ -313,7 +313,7 @@ const char* KernelName(FirKernelLevel level)
     case FirKernelLevel::Avx2Fma:
         return "AVX2/FMA";
     case FirKernelLevel::Avx512:
-        return "AVX2/FMA with AVX-512 half-band runs";
+        return "AVX2/FMA with AVX-512 half-band runs and stereo dot products";
     }
     return "?";
 }

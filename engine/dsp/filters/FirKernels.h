@@ -3,7 +3,7 @@
 #include <cstdint>
 
 // Inner products of the FIR filters, with a scalar, an SSE2, an AVX2/FMA and (for the folded
-// half-band run) an AVX-512 variant.
+// half-band run and the stereo dot products) an AVX-512 variant.
 // The variant is chosen once from the processor's features; every variant computes the
 // same sums up to float rounding (the summation order differs).
 
@@ -12,7 +12,8 @@ enum class FirKernelLevel
     Scalar = 0,
     Sse2 = 1,
     Avx2Fma = 2,
-    // AVX2/FMA, with the folded half-band run in 64-byte vectors.
+    // AVX2/FMA, with the folded half-band run and the stereo dot products in 64-byte vectors
+    // (each output summed as at Avx2Fma).
     Avx512 = 3,
 };
 
