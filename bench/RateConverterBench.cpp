@@ -313,6 +313,8 @@ const char* KernelName(FirKernelLevel level)
     case FirKernelLevel::Avx2Fma:
         return "AVX2/FMA";
     case FirKernelLevel::Avx512:
+        return "AVX2/FMA with AVX-512 half-band runs";
+    case FirKernelLevel::Avx512Stereo:
         return "AVX2/FMA with AVX-512 half-band runs and stereo dot products";
     }
     return "?";

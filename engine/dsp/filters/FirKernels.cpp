@@ -682,6 +682,16 @@ QM_AVX2 void DotStereoPairAvx2(const float* x0a, const float* x1a, const float* 
     _mm_storeu_ps(sums, PairSumsAvx2(x0a, x1a, ha, x0b, x1b, hb, n));
 }
 
+// The sums of two stereo outputs (lanes: first output's channels 0 and 1, then the second
+// output's) written where the outputs go.
+QM_AVX2 inline void StorePairSums(__m128 r, float* y0, float* y1)
+{
+    y0[0] = _mm_cvtss_f32(r);
+    y1[0] = _mm_cvtss_f32(_mm_shuffle_ps(r, r, _MM_SHUFFLE(1, 1, 1, 1)));
+    y0[1] = _mm_cvtss_f32(_mm_shuffle_ps(r, r, _MM_SHUFFLE(2, 2, 2, 2)));
+    y1[1] = _mm_cvtss_f32(_mm_shuffle_ps(r, r, _MM_SHUFFLE(3, 3, 3, 3)));
+}
+
 QM_AVX2 void DotStereoRunAvx2(const float* x0, const float* x1, const uint32_t* offsets, const float* const* tables,
                               uint32_t n, uint32_t count, float* y0, float* y1)
 {
@@ -692,10 +702,7 @@ QM_AVX2 void DotStereoRunAvx2(const float* x0, const float* x1, const uint32_t* 
     {
         const __m128 r = PairSumsAvx2(x0 + offsets[j], x1 + offsets[j], tables[j], x0 + offsets[j + 1],
                                       x1 + offsets[j + 1], tables[j + 1], n);
-        y0[j] = _mm_cvtss_f32(r);
-        y1[j] = _mm_cvtss_f32(_mm_shuffle_ps(r, r, _MM_SHUFFLE(1, 1, 1, 1)));
-        y0[j + 1] = _mm_cvtss_f32(_mm_shuffle_ps(r, r, _MM_SHUFFLE(2, 2, 2, 2)));
-        y1[j + 1] = _mm_cvtss_f32(_mm_shuffle_ps(r, r, _MM_SHUFFLE(3, 3, 3, 3)));
+        StorePairSums(r, y0 + j, y1 + j);
     }
     if (j < count)
         DotStereoAvx2(x0 + offsets[j], x1 + offsets[j], tables[j], n, y0 + j, y1 + j);
@@ -737,10 +744,11 @@ QM_AVX2 void SymmetricDotStereoAvx2(const float* oldest0, const float* newest0, 
 
 
 // ---- AVX-512, chosen at run time ------------------------------------------------------------
-// The folded half-band run and the stereo dot products have variants of their own: their loads
-// cannot be aligned, and a processor with AVX-512 moves an unaligned 64-byte vector in about
-// the time of one and a half unaligned 32-byte ones. Each output is summed exactly as the AVX2
-// kernel sums it, so the two levels give the same values. The other kernels are the AVX2 ones.
+// The folded half-band run and (at Avx512Stereo) the stereo dot products have variants of their
+// own: their loads cannot be aligned, and a processor with AVX-512 moves an unaligned 64-byte
+// vector in about the time of one and a half unaligned 32-byte ones. Each output is summed
+// exactly as the AVX2 kernel sums it, so the levels give the same values. The other kernels are
+// the AVX2 ones.
 
 #define QM_AVX512 __attribute__((target("avx512f,avx2,fma")))
 
@@ -909,10 +917,7 @@ QM_AVX512 void DotStereoRunAvx512(const float* x0, const float* x1, const uint32
     {
         const __m128 r = PairSumsAvx512(x0 + offsets[j], x1 + offsets[j], tables[j], x0 + offsets[j + 1],
                                         x1 + offsets[j + 1], tables[j + 1], n);
-        y0[j] = _mm_cvtss_f32(r);
-        y1[j] = _mm_cvtss_f32(_mm_shuffle_ps(r, r, _MM_SHUFFLE(1, 1, 1, 1)));
-        y0[j + 1] = _mm_cvtss_f32(_mm_shuffle_ps(r, r, _MM_SHUFFLE(2, 2, 2, 2)));
-        y1[j + 1] = _mm_cvtss_f32(_mm_shuffle_ps(r, r, _MM_SHUFFLE(3, 3, 3, 3)));
+        StorePairSums(r, y0 + j, y1 + j);
     }
     if (j < count)
         DotStereoAvx512(x0 + offsets[j], x1 + offsets[j], tables[j], n, y0 + j, y1 + j);
@@ -929,19 +934,32 @@ constexpr FirKernels kSse2{DotSse2,           Dot2Sse2,          SymmetricDotSse
 constexpr FirKernels kAvx2{DotAvx2,           Dot2Avx2,          SymmetricDotAvx2,       DotStereoAvx2,
                            FirRunAvx2,        DotStereoPairAvx2, SymmetricDotStereoAvx2, SymmetricFirRunAvx2,
                            Polyphase8Avx2,    PolyphaseOneAvx2,   DotStereoRunAvx2};
-constexpr FirKernels kAvx512{DotAvx2,          Dot2Avx2,            SymmetricDotAvx2,       DotStereoAvx512,
-                             FirRunAvx2,       DotStereoPairAvx512, SymmetricDotStereoAvx2, SymmetricFirRunAvx512,
-                             Polyphase8Avx2,   PolyphaseOneAvx2,    DotStereoRunAvx512};
+constexpr FirKernels kAvx512{DotAvx2,           Dot2Avx2,          SymmetricDotAvx2,       DotStereoAvx2,
+                             FirRunAvx2,        DotStereoPairAvx2, SymmetricDotStereoAvx2, SymmetricFirRunAvx512,
+                             Polyphase8Avx2,    PolyphaseOneAvx2,   DotStereoRunAvx2};
+constexpr FirKernels kAvx512Stereo{DotAvx2,          Dot2Avx2,            SymmetricDotAvx2,       DotStereoAvx512,
+                                   FirRunAvx2,       DotStereoPairAvx512, SymmetricDotStereoAvx2, SymmetricFirRunAvx512,
+                                   Polyphase8Avx2,   PolyphaseOneAvx2,    DotStereoRunAvx512};
 
-FirKernelLevel DetectBest()
+FirKernelLevel DetectHighest()
 {
     __builtin_cpu_init();
     const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
     if (avx2 && __builtin_cpu_supports("avx512f"))
-        return FirKernelLevel::Avx512;
+        return FirKernelLevel::Avx512Stereo;
     if (avx2)
         return FirKernelLevel::Avx2Fma;
     return FirKernelLevel::Sse2;
+}
+
+FirKernelLevel DetectBest()
+{
+    const FirKernelLevel highest = DetectHighest();
+    // Processors of this maker run 64-byte vectors at their full clock; on the others the
+    // stereo kernels stay in 32-byte vectors (see FirKernelLevel).
+    if (highest == FirKernelLevel::Avx512Stereo && !__builtin_cpu_is("amd"))
+        return FirKernelLevel::Avx512;
+    return highest;
 }
 
 const FirKernels* KernelsFor(FirKernelLevel level)
@@ -956,6 +974,8 @@ const FirKernels* KernelsFor(FirKernelLevel level)
         return &kAvx2;
     case FirKernelLevel::Avx512:
         return &kAvx512;
+    case FirKernelLevel::Avx512Stereo:
+        return &kAvx512Stereo;
     }
     return &kSse2;
 }
@@ -984,10 +1004,16 @@ FirKernelLevel GetBestFirKernelLevel()
     return best;
 }
 
+FirKernelLevel GetHighestFirKernelLevel()
+{
+    static const FirKernelLevel highest = DetectHighest();
+    return highest;
+}
+
 FirKernelLevel SetFirKernelLevel(FirKernelLevel level)
 {
-    if (static_cast<int>(level) > static_cast<int>(GetBestFirKernelLevel()))
-        level = GetBestFirKernelLevel();
+    if (static_cast<int>(level) > static_cast<int>(GetHighestFirKernelLevel()))
+        level = GetHighestFirKernelLevel();
     ActiveLevel().store(level, std::memory_order_relaxed);
     return level;
 }

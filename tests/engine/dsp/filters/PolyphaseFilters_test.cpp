@@ -255,7 +255,7 @@ TEST(OversamplingFilter, ImpulseGivesTheDesignTaps)
 // The AVX-512 stereo dot products sum every output exactly as the AVX2 ones do.
 TEST(FirKernels, Avx512StereoSumsEqualAvx2)
 {
-    if (GetBestFirKernelLevel() != FirKernelLevel::Avx512)
+    if (GetHighestFirKernelLevel() != FirKernelLevel::Avx512Stereo)
         GTEST_SKIP() << "no AVX-512 on this processor";
     KernelLevelGuard guard;
     const std::vector<float> x = qm::test::Noise(1200, 11, 1.0f);
@@ -283,7 +283,7 @@ TEST(FirKernels, Avx512StereoSumsEqualAvx2)
         return s;
     };
     for (uint32_t n = 0; n <= 1024; n += 4)
-        ASSERT_TRUE(sums(FirKernelLevel::Avx512, n) == sums(FirKernelLevel::Avx2Fma, n)) << n << " taps";
+        ASSERT_TRUE(sums(FirKernelLevel::Avx512Stereo, n) == sums(FirKernelLevel::Avx2Fma, n)) << n << " taps";
 }
 
 // The vector kernels reproduce the scalar sums up to float rounding.
@@ -291,10 +291,9 @@ TEST(FirKernels, VectorVariantsAgreeWithScalar)
 {
     KernelLevelGuard guard;
     std::vector<FirKernelLevel> levels{FirKernelLevel::Sse2};
-    if (static_cast<int>(GetBestFirKernelLevel()) >= static_cast<int>(FirKernelLevel::Avx2Fma))
-        levels.push_back(FirKernelLevel::Avx2Fma);
-    if (GetBestFirKernelLevel() == FirKernelLevel::Avx512)
-        levels.push_back(FirKernelLevel::Avx512);
+    for (FirKernelLevel level : {FirKernelLevel::Avx2Fma, FirKernelLevel::Avx512, FirKernelLevel::Avx512Stereo})
+        if (static_cast<int>(GetHighestFirKernelLevel()) >= static_cast<int>(level))
+            levels.push_back(level);
 
     // Raw kernels on every length that the tables use (multiples of four).
     const std::vector<float> x = qm::test::Noise(1100, 5, 1.0f);
