@@ -80,15 +80,24 @@ public:
     {
     }
 
-    // Reads the element that makes up the whole text. With build false, only
-    // checks that it reads (the result is then an empty placeholder).
-    std::unique_ptr<juce::XmlElement> read(bool build)
+    // Reads the element that makes up the whole text.
+    std::unique_ptr<juce::XmlElement> read()
     {
-        m_build = build;
+        m_build = true;
         auto element = readElement();
         if (element == nullptr || m_at != m_text.size())
             return nullptr;
         return element;
+    }
+    // Reads, and only checks, the element at the start of the text; false when it does
+    // not read or does not end within the text. Its length in end.
+    bool readPrefix(size_t& end)
+    {
+        m_build = false;
+        if (readElement() == nullptr)
+            return false;
+        end = m_at;
+        return true;
     }
     // The name of the element read.
     std::string_view name() const { return m_outerName; }
@@ -387,19 +396,12 @@ private:
     std::string_view m_outerName;
 };
 
-// A child element of the root: valid UTF-8, safe in structure one level below
-// the root, and read by the parser (only checked with build false).
-// The checks are skipped when the text is known to have passed them.
-bool readChildText(std::string_view text, SongListStream::Names& names, bool build, bool checked,
-                   std::unique_ptr<juce::XmlElement>& element, std::string_view& name)
+// A child element of the root: valid UTF-8 and safe in structure one level
+// below the root.
+bool isSafeChild(std::string_view text)
 {
-    if (!checked && (!qm::isValidUtf8(reinterpret_cast<const uint8_t*>(text.data()), text.size()) ||
-                     !qm::hasSafeXmlStructure(text, kMaxNesting - 1)))
-        return false;
-    ElementParser parser(text, names);
-    element = parser.read(build);
-    name = parser.name();
-    return element != nullptr;
+    return qm::isValidUtf8(reinterpret_cast<const uint8_t*>(text.data()), text.size()) &&
+           qm::hasSafeXmlStructure(text, kMaxNesting - 1);
 }
 
 // Markup after the root's start tag: the structure scan is told that an
@@ -478,6 +480,19 @@ public:
             m_base = 0;
         }
     }
+    // The bytes the window holds from place 0 on.
+    size_t buffered() const { return m_bytes.size() - m_base; }
+    // Reads on until the window holds twice as much (so that reading a long piece again
+    // from its start each time costs no more than twice its length); false when nothing
+    // more could be read.
+    bool grow()
+    {
+        const size_t target = 2 * std::max(buffered(), kChunk);
+        bool grew = false;
+        while (buffered() < target && readMore())
+            grew = true;
+        return grew;
+    }
     // Reads the rest of the file into the window; false when reading fails.
     bool readAll()
     {
@@ -550,47 +565,6 @@ bool skipTag(Window& w, size_t& i, bool& selfClosing)
     return true;
 }
 
-// Moves past the element starting at place i, its children included, counting
-// tags as the parser does (each end tag closes the innermost open element).
-bool skipElement(Window& w, size_t& i)
-{
-    int depth = 0;
-    for (;;)
-    {
-        if (w.startsWith(i, "<!--"))
-        {
-            if (!skipSpecial(w, i, "-->", 4))
-                return false;
-        }
-        else if (w.startsWith(i, "<![CDATA["))
-        {
-            if (!skipSpecial(w, i, "]]>", 9))
-                return false;
-        }
-        else if (w.startsWith(i, "<?") || w.startsWith(i, "<!"))
-            return false;
-        else if (w.startsWith(i, "</"))
-        {
-            size_t end = 0;
-            if (!w.find(i, ">", end))
-                return false;
-            i = end + 1;
-            --depth;
-        }
-        else
-        {
-            bool selfClosing = false;
-            if (!skipTag(w, i, selfClosing))
-                return false;
-            if (!selfClosing)
-                ++depth;
-        }
-        if (depth == 0)
-            return true;
-        if (!w.find(i, "<", i))
-            return false;
-    }
-}
 } // namespace
 
 SongListStream::SongListStream()
@@ -718,13 +692,25 @@ bool SongListStream::open(const juce::File& file, juce::StringRef childName)
             w.drop(end + 1);
             break;
         }
+        // The child's extent is where the reader finishes it, reading over what the window
+        // holds (the reader never leaves a text, checked or not); when the child runs on
+        // past that, the window grows and the child is read again. What the extent holds is
+        // then checked as a whole, and the child read again over it alone.
         size_t end = 0;
-        if (!skipElement(w, end))
-            return refuse();
-        std::unique_ptr<juce::XmlElement> child;
         std::string_view name;
+        for (;;)
+        {
+            ElementParser parser(w.text(0, w.buffered()), *m_names);
+            if (parser.readPrefix(end))
+            {
+                name = parser.name();
+                break;
+            }
+            if (!w.grow())
+                return refuse();
+        }
         const std::string_view text = w.text(0, end);
-        if (!readChildText(text, *m_names, false, false, child, name))
+        if (!isSafeChild(text))
             return refuse();
         if (juce::String::fromUTF8(name.data(), static_cast<int>(name.size())) == childName)
             m_children.push_back({w.offset(0), end, std::hash<std::string_view>()(text)});
@@ -748,10 +734,8 @@ std::unique_ptr<juce::XmlElement> SongListStream::readChild(size_t index)
     // The bytes that passed the checks when the file was opened need not pass
     // them again; changed ones must.
     const bool unchanged = std::hash<std::string_view>()(bytes) == piece.hash;
-    std::unique_ptr<juce::XmlElement> element;
-    std::string_view name;
-    if (!readChildText(bytes, *m_names, true, unchanged, element, name))
+    if (!unchanged && !isSafeChild(bytes))
         return nullptr;
-    return element;
+    return ElementParser(bytes, *m_names).read();
 }
 } // namespace Tavrel
