@@ -149,17 +149,43 @@ private:
                    c == '-' || c == ':' || c == '.';
         return juce::CharacterFunctions::isLetterOrDigit(static_cast<juce::juce_wchar>(c));
     }
+    // Both loops take runs of ASCII in a local index (the common case: indentation and
+    // element names) and decode only characters beyond ASCII.
     std::string_view readName()
     {
         const size_t start = m_at;
-        while (isNameChar(peek(m_at)))
-            advance();
+        size_t at = m_at;
+        for (;;)
+        {
+            while (at < m_text.size() && static_cast<unsigned char>(m_text[at]) < 0x80 &&
+                   isNameChar(static_cast<unsigned char>(m_text[at])))
+                ++at;
+            if (at < m_text.size() && static_cast<unsigned char>(m_text[at]) >= 0x80 && isNameChar(peek(at)))
+            {
+                at += width(at);
+                continue;
+            }
+            break;
+        }
+        m_at = at;
         return m_text.substr(start, m_at - start);
     }
     void skipWhitespace()
     {
-        while (isWhitespace(peek(m_at)))
-            advance();
+        size_t at = m_at;
+        for (;;)
+        {
+            while (at < m_text.size() && static_cast<unsigned char>(m_text[at]) < 0x80 &&
+                   isWhitespace(static_cast<unsigned char>(m_text[at])))
+                ++at;
+            if (at < m_text.size() && static_cast<unsigned char>(m_text[at]) >= 0x80 && isWhitespace(peek(at)))
+            {
+                at += width(at);
+                continue;
+            }
+            break;
+        }
+        m_at = at;
     }
     // Moves past the comment at m_at; false when it does not end.
     bool skipComment()
