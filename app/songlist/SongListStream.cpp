@@ -17,15 +17,17 @@ namespace Tavrel
 struct SongListStream::Names
 {
     static constexpr size_t kMaxKept = 256;
-    std::map<std::string, juce::String, std::less<>> tags;
+    std::map<std::string, juce::Identifier, std::less<>> tags;
     std::map<std::string, juce::Identifier, std::less<>> attributes;
 
-    juce::String tagName(std::string_view name)
+    // As identifiers: an element made with one takes its name as it is, where one made
+    // with a text looks the text up in the shared pool.
+    juce::Identifier tagName(std::string_view name)
     {
         const auto found = tags.find(name);
         if (found != tags.end())
             return found->second;
-        const juce::String made = juce::String::fromUTF8(name.data(), static_cast<int>(name.size()));
+        const juce::Identifier made(juce::String::fromUTF8(name.data(), static_cast<int>(name.size())));
         if (tags.size() < kMaxKept)
             tags.emplace(std::string(name), made);
         return made;
@@ -84,17 +86,17 @@ public:
     std::unique_ptr<juce::XmlElement> read()
     {
         m_build = true;
-        auto element = readElement();
-        if (element == nullptr || m_at != m_text.size())
+        Read result = readElement();
+        if (!result.ok || m_at != m_text.size())
             return nullptr;
-        return element;
+        return std::move(result.element);
     }
     // Reads, and only checks, the element at the start of the text; false when it does
     // not read or does not end within the text. Its length in end.
     bool readPrefix(size_t& end)
     {
         m_build = false;
-        if (readElement() == nullptr)
+        if (!readElement().ok)
             return false;
         end = m_at;
         return true;
@@ -253,33 +255,44 @@ private:
         out.append(utf8, static_cast<size_t>(p.getAddress() - utf8));
         return true;
     }
-    void addText(juce::XmlElement& parent, std::string_view text)
+    // Adds a text element to parent (null when only checking).
+    void addText(juce::XmlElement* parent, std::string_view text)
     {
-        if (m_build)
-            parent.addChildElement(
+        if (parent != nullptr)
+            parent->addChildElement(
                 juce::XmlElement::createTextElement(juce::String::fromUTF8(text.data(), static_cast<int>(text.size()))));
     }
 
-    std::unique_ptr<juce::XmlElement> readElement()
+    // An element read: ok, and when building, the element.
+    struct Read
+    {
+        bool ok = false;
+        std::unique_ptr<juce::XmlElement> element;
+    };
+
+    Read readElement()
     {
         // The nesting limit holds here too (one level is the root's).
         if (peek(m_at) != '<' || m_depth >= kMaxNesting - 1)
-            return nullptr;
+            return {};
         ++m_depth;
-        auto element = readElementAt();
+        Read result = readElementAt();
         --m_depth;
-        return element;
+        return result;
     }
 
-    std::unique_ptr<juce::XmlElement> readElementAt()
+    Read readElementAt()
     {
         ++m_at;
         const std::string_view name = readName();
         if (name.empty())
-            return nullptr;
+            return {};
         if (m_outerName.empty())
             m_outerName = name;
-        auto element = std::make_unique<juce::XmlElement>(m_build ? m_names.tagName(name) : juce::String());
+        // Nothing is made when only checking.
+        std::unique_ptr<juce::XmlElement> element;
+        if (m_build)
+            element = std::make_unique<juce::XmlElement>(m_names.tagName(name));
         std::vector<std::string_view> attributeNames;
         for (;;)
         {
@@ -287,7 +300,7 @@ private:
             if (startsWith("/>"))
             {
                 m_at += 2;
-                return element;
+                return {true, std::move(element)};
             }
             if (peek(m_at) == '>')
             {
@@ -296,26 +309,26 @@ private:
             }
             const std::string_view attribute = readName();
             if (attribute.empty())
-                return nullptr;
+                return {};
             // The parser keeps both of a repeated name; a tree keeps one.
             if (std::find(attributeNames.begin(), attributeNames.end(), attribute) != attributeNames.end())
-                return nullptr;
+                return {};
             attributeNames.push_back(attribute);
             skipWhitespace();
             if (peek(m_at) != '=')
-                return nullptr;
+                return {};
             ++m_at;
             skipWhitespace();
             const uint32_t quote = peek(m_at);
             if (quote != '"' && quote != '\'')
-                return nullptr;
+                return {};
             ++m_at;
             std::string value;
             for (;;)
             {
                 const uint32_t c = peek(m_at);
                 if (c == kEnd)
-                    return nullptr;
+                    return {};
                 if (c == quote)
                 {
                     ++m_at;
@@ -325,7 +338,7 @@ private:
                 {
                     ++m_at;
                     if (!readReference(value))
-                        return nullptr;
+                        return {};
                     continue;
                 }
                 size_t end = m_at;
@@ -343,33 +356,33 @@ private:
         {
             const size_t beforeBlanks = m_at;
             if (!skipWhitespaceAndComments() || m_at >= m_text.size())
-                return nullptr;
+                return {};
             if (startsWith("</"))
             {
                 const size_t end = m_text.find('>', m_at);
                 if (end == std::string_view::npos)
-                    return nullptr;
+                    return {};
                 m_at = end + 1;
-                return element;
+                return {true, std::move(element)};
             }
             if (startsWith("<![CDATA["))
             {
                 const size_t end = m_text.find("]]>", m_at + 9);
                 if (end == std::string_view::npos)
-                    return nullptr;
-                addText(*element, m_text.substr(m_at + 9, end - m_at - 9));
+                    return {};
+                addText(element.get(), m_text.substr(m_at + 9, end - m_at - 9));
                 m_at = end + 3;
                 continue;
             }
             if (peek(m_at) == '<')
             {
                 if (startsWith("<!") || startsWith("<?"))
-                    return nullptr;
-                auto child = readElement();
-                if (child == nullptr)
-                    return nullptr;
+                    return {};
+                Read child = readElement();
+                if (!child.ok)
+                    return {};
                 if (m_build)
-                    element->addChildElement(child.release());
+                    element->addChildElement(child.element.release());
                 continue;
             }
             // A text, from its leading blanks on, up to the next markup other
@@ -380,20 +393,20 @@ private:
             {
                 const uint32_t c = peek(m_at);
                 if (c == kEnd)
-                    return nullptr;
+                    return {};
                 if (c == '<')
                 {
                     if (!startsWith("<!--"))
                         break;
                     if (!skipComment())
-                        return nullptr;
+                        return {};
                     continue;
                 }
                 if (c == '&')
                 {
                     ++m_at;
                     if (!readReference(text))
-                        return nullptr;
+                        return {};
                     continue;
                 }
                 if (c == '\r')
@@ -410,7 +423,7 @@ private:
                 text.append(m_text.substr(m_at, end - m_at));
                 m_at = end;
             }
-            addText(*element, text);
+            addText(element.get(), text);
         }
     }
 

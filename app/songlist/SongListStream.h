@@ -18,10 +18,13 @@ namespace Tavrel
 // loadSongListDocument() makes on the whole document (a regular file within
 // the size limit, strict UTF-8, the safe-structure scan, nesting depth) and
 // through a reader of its own that reads an element as the XML library's parser
-// reads it, and refuses whatever that parser would refuse or read otherwise. A
-// document is thus refused before a single child is handed out, and a child
-// read here is the element the whole parse gives. open() remembers where the
-// children named as asked lie; readChild() reads them again, one at a time.
+// reads it and refuses whatever that parser refuses, as well as the two things
+// that parser reads in ways of its own (a named reference other than the five
+// predefined ones, a repeated attribute). A document is thus refused before a
+// single child is handed out, and a child read here is the element the whole
+// parse gives. open() remembers where the children named as asked lie (and a
+// hash of their bytes); readChild() reads them again, one at a time. Memory
+// holds one piece and up to two chunks of 1 MiB of the file at a time.
 //
 // One thread at a time. The file stays open until the stream is destroyed.
 class SongListStream
@@ -44,8 +47,9 @@ public:
     // The number of children found by open().
     size_t childCount() const { return m_children.size(); }
 
-    // Child `index` (< childCount()) parsed alone. Null when it can no longer
-    // be read as it was when the file was opened (the file changed meanwhile).
+    // Child `index` (< childCount()) read alone from the file. Bytes that
+    // changed since open() (another hash) go through every check again; null
+    // when they no longer pass them or do not read.
     std::unique_ptr<juce::XmlElement> readChild(size_t index);
 
     // Element and attribute names, made once each.
