@@ -17,29 +17,18 @@ namespace Tavrel
 struct SongListStream::Names
 {
     static constexpr size_t kMaxKept = 256;
-    std::map<std::string, juce::Identifier, std::less<>> tags;
-    std::map<std::string, juce::Identifier, std::less<>> attributes;
+    std::map<std::string, juce::Identifier, std::less<>> kept;
 
-    // As identifiers: an element made with one takes its name as it is, where one made
-    // with a text looks the text up in the shared pool.
-    juce::Identifier tagName(std::string_view name)
+    // Element and attribute names alike, as identifiers: an element made with one takes
+    // its name as it is, where one made with a text looks the text up in the shared pool.
+    juce::Identifier get(std::string_view name)
     {
-        const auto found = tags.find(name);
-        if (found != tags.end())
+        const auto found = kept.find(name);
+        if (found != kept.end())
             return found->second;
         const juce::Identifier made(juce::String::fromUTF8(name.data(), static_cast<int>(name.size())));
-        if (tags.size() < kMaxKept)
-            tags.emplace(std::string(name), made);
-        return made;
-    }
-    juce::Identifier attributeName(std::string_view name)
-    {
-        const auto found = attributes.find(name);
-        if (found != attributes.end())
-            return found->second;
-        const juce::Identifier made(juce::String::fromUTF8(name.data(), static_cast<int>(name.size())));
-        if (attributes.size() < kMaxKept)
-            attributes.emplace(std::string(name), made);
+        if (kept.size() < kMaxKept)
+            kept.emplace(std::string(name), made);
         return made;
     }
 };
@@ -151,44 +140,34 @@ private:
                    c == '-' || c == ':' || c == '.';
         return juce::CharacterFunctions::isLetterOrDigit(static_cast<juce::juce_wchar>(c));
     }
-    // Both loops take runs of ASCII in a local index (the common case: indentation and
-    // element names) and decode only characters beyond ASCII.
+    // Moves past the characters from m_at on that `accept` takes. Runs of ASCII (the
+    // common case: indentation and element names) are taken in a local index; only
+    // characters beyond ASCII are decoded.
+    template <class Accept>
+    void skipWhile(Accept accept)
+    {
+        size_t at = m_at;
+        for (;;)
+        {
+            while (at < m_text.size() && static_cast<unsigned char>(m_text[at]) < 0x80 &&
+                   accept(static_cast<unsigned char>(m_text[at])))
+                ++at;
+            if (at < m_text.size() && static_cast<unsigned char>(m_text[at]) >= 0x80 && accept(peek(at)))
+            {
+                at += width(at);
+                continue;
+            }
+            break;
+        }
+        m_at = at;
+    }
     std::string_view readName()
     {
         const size_t start = m_at;
-        size_t at = m_at;
-        for (;;)
-        {
-            while (at < m_text.size() && static_cast<unsigned char>(m_text[at]) < 0x80 &&
-                   isNameChar(static_cast<unsigned char>(m_text[at])))
-                ++at;
-            if (at < m_text.size() && static_cast<unsigned char>(m_text[at]) >= 0x80 && isNameChar(peek(at)))
-            {
-                at += width(at);
-                continue;
-            }
-            break;
-        }
-        m_at = at;
+        skipWhile(isNameChar);
         return m_text.substr(start, m_at - start);
     }
-    void skipWhitespace()
-    {
-        size_t at = m_at;
-        for (;;)
-        {
-            while (at < m_text.size() && static_cast<unsigned char>(m_text[at]) < 0x80 &&
-                   isWhitespace(static_cast<unsigned char>(m_text[at])))
-                ++at;
-            if (at < m_text.size() && static_cast<unsigned char>(m_text[at]) >= 0x80 && isWhitespace(peek(at)))
-            {
-                at += width(at);
-                continue;
-            }
-            break;
-        }
-        m_at = at;
-    }
+    void skipWhitespace() { skipWhile(isWhitespace); }
     // Moves past the comment at m_at; false when it does not end.
     bool skipComment()
     {
@@ -292,7 +271,7 @@ private:
         // Nothing is made when only checking.
         std::unique_ptr<juce::XmlElement> element;
         if (m_build)
-            element = std::make_unique<juce::XmlElement>(m_names.tagName(name));
+            element = std::make_unique<juce::XmlElement>(m_names.get(name));
         std::vector<std::string_view> attributeNames;
         for (;;)
         {
@@ -348,7 +327,7 @@ private:
                 m_at = end;
             }
             if (m_build)
-                element->setAttribute(m_names.attributeName(attribute),
+                element->setAttribute(m_names.get(attribute),
                                       juce::String::fromUTF8(value.data(), static_cast<int>(value.size())));
         }
         // The children, up to the end tag (whatever name it gives).
