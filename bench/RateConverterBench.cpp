@@ -314,6 +314,8 @@ const char* KernelName(FirKernelLevel level)
         return "AVX2/FMA";
     case FirKernelLevel::Avx512:
         return "AVX2/FMA with AVX-512 half-band runs";
+    case FirKernelLevel::Avx512Stereo:
+        return "AVX2/FMA with AVX-512 half-band runs and stereo dot products";
     }
     return "?";
 }

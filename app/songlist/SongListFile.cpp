@@ -147,13 +147,6 @@ namespace
 using namespace SongListXml;
 
 constexpr const char* kRootName = "QuillmarkProject";
-// Song lists nest seven levels deep; anything far deeper is not one and would
-// only exhaust the parser's stack.
-constexpr int kMaxNesting = 64;
-// The largest document the XML library can hold (its texts count in 32-bit
-// ints). The writer refuses to write anything larger, so whatever it writes
-// can be read back.
-constexpr uint64_t kMaxDocumentSize = 0x7FFFFFFFu - 1;
 
 const char* const kMonths[12] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 

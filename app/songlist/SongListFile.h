@@ -41,6 +41,14 @@ std::unique_ptr<juce::XmlElement> loadSongListDocument(const juce::File& file);
 
 namespace SongListXml
 {
+// Song lists nest seven levels deep; anything far deeper is not one and would
+// only exhaust the parser's stack.
+constexpr int kMaxNesting = 64;
+// The largest document the XML library can hold (its texts count in 32-bit
+// ints). The writer refuses to write anything larger, so whatever it writes
+// can be read back.
+constexpr uint64_t kMaxDocumentSize = 0x7FFFFFFFu - 1;
+
 // The first child element whose name is exactly `name` (names are
 // case-sensitive); null when there is none.
 const juce::XmlElement* findChild(const juce::XmlElement& element, juce::StringRef name);

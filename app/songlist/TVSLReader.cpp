@@ -13,22 +13,17 @@ TVSLReader::TVSLReader(const juce::File& file)
     : m_folder(file.getParentDirectory()),
       m_songReader(std::make_unique<CSongRead>())
 {
-    m_root = loadSongListDocument(file);
-    if (m_root == nullptr || m_root->getTagName() != "QuillmarkProject")
+    if (!m_stream.open(file, "Track") || m_stream.root()->getTagName() != "QuillmarkProject")
     {
-        m_root.reset();
         m_errorText = CBJXResource::GetString("Songlist_Invalid");
         return;
     }
-    if (parseVersion(m_root->getStringAttribute("version")) > kCurrentVersion)
+    if (parseVersion(m_stream.root()->getStringAttribute("version")) > kCurrentVersion)
     {
-        m_root.reset();
         m_errorText = CBJXResource::GetString("Songlist_NewerVersion");
         return;
     }
-    for (const auto* child : m_root->getChildIterator())
-        if (child->getTagName() == "Track")
-            m_tracks.push_back(child);
+    m_count = m_stream.childCount();
 }
 
 TVSLReader::~TVSLReader() = default;
@@ -56,14 +51,14 @@ uint32_t TVSLReader::parseVersion(const juce::String& text)
 
 bool TVSLReader::hasNext()
 {
-    return m_index < m_tracks.size();
+    return m_index < m_count;
 }
 
 double TVSLReader::getProgress()
 {
     if (!hasNext())
         return 1.0;
-    return static_cast<double>(m_index) / static_cast<double>(m_tracks.size());
+    return static_cast<double>(m_index) / static_cast<double>(m_count);
 }
 
 TrackInfo* TVSLReader::next()
@@ -71,7 +66,12 @@ TrackInfo* TVSLReader::next()
     if (!hasNext())
         return nullptr;
     auto* record = new TrackInfo();
-    readTrackElement(*record, *m_tracks[m_index], m_folder, m_errorText);
+    // A song element that no longer reads as it did when the file was opened
+    // (the file changed meanwhile) gives a record with every part missing.
+    std::unique_ptr<juce::XmlElement> element = m_stream.readChild(m_index);
+    if (element == nullptr)
+        element = std::make_unique<juce::XmlElement>("Track");
+    readTrackElement(*record, *element, m_folder, m_errorText);
     if (record->getFormatName() == "WMA" && record->lossless)
         record->refreshDataSpec(*m_songReader, nullptr, false);
     ++m_index;

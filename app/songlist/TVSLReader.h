@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/songlist/SongListStream.h"
 #include "app/songlist/TrackReader.h"
 
 class CSongRead;
@@ -43,8 +44,9 @@ public:
 
 private:
     juce::File m_folder;
-    std::unique_ptr<juce::XmlElement> m_root;
-    std::vector<const juce::XmlElement*> m_tracks;
+    // The document, read one song element at a time.
+    SongListStream m_stream;
+    size_t m_count = 0;
     size_t m_index = 0;
     juce::String m_errorText;
     std::unique_ptr<CSongRead> m_songReader;

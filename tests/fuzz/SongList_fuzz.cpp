@@ -1,7 +1,9 @@
 // A song-list file is the user's work and may come from anywhere: the
-// document checks, the XML parser and every part of a track element. Each
-// list that reads is then saved and read again, and every text of every song
-// must come back exactly as it was read.
+// document checks, the XML parser and every part of a track element. The
+// song-list stream, which reads the songs one at a time, must read each file
+// as the whole-document parse reads it, or refuse it, and never read what that
+// parse refuses. Each list that reads is then saved and read again, and every
+// text of every song must come back exactly as it was read.
 
 #include <cstddef>
 #include <cstdint>
@@ -13,6 +15,7 @@
 #include "app/songlist/SongListFile.h"
 #include "app/songlist/TrackInfo.h"
 #include "tests/fuzz/FuzzInputFile.h"
+#include "tests/support/SongListStreamCheck.h"
 
 using Tavrel::TrackInfo;
 
@@ -58,6 +61,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const qm::fuzz::InputFile input("list.qmpl");
     static const qm::fuzz::InputFile saved(input, "saved.qmpl");
     input.write(data, size);
+    const auto streamRead = qm::test::compareStreamWithWholeParse(juce::File(input.path()));
+    if (streamRead == qm::test::StreamAgainstWhole::Differs)
+    {
+        std::fprintf(stderr, "the song-list stream reads the file otherwise than the whole parse\n");
+        std::abort();
+    }
 
     const auto records = readList(juce::File(input.path()));
     if (records.empty())

@@ -32,6 +32,35 @@ void COversamplingFilter::Init(int taps, int rate, int cutoffHz, uint32_t interp
         if (count == 1)
             m_singleTap[p] = found;
     }
+    m_folded.assign(m_interpolation, FoldedPhase{});
+    for (uint32_t p = 0; p < m_interpolation; ++p)
+        if (m_singleTap[p] < 0)
+            m_folded[p] = FoldPhase(Table(p), m_tapsPerPhase);
+}
+
+COversamplingFilter::FoldedPhase COversamplingFilter::FoldPhase(const float* table, uint32_t taps)
+{
+    // The non-zero span [first, last] must be its own mirror image, of even length (a
+    // centre tap would be counted twice) and with a half that is a multiple of four.
+    uint32_t first = 0;
+    while (first < taps && table[first] == 0.0f)
+        ++first;
+    if (first == taps)
+        return {};
+    uint32_t last = taps - 1;
+    while (table[last] == 0.0f)
+        --last;
+    const uint32_t length = last - first + 1;
+    if (length % 8 != 0)
+        return {};
+    for (uint32_t k = 0; k < length / 2; ++k)
+        if (table[first + k] != table[last - k])
+            return {};
+    FoldedPhase folded;
+    folded.offset = first;
+    folded.half = length / 2;
+    folded.taps.assign(table + first, table + first + folded.half);
+    return folded;
 }
 
 uint32_t COversamplingFilter::Process(const float* const* input, float* const* output, uint32_t frames)
@@ -59,6 +88,7 @@ uint32_t COversamplingFilter::Process(const float* const* input, float* const* o
         {
             const float* table = Table(p);
             const int single = p < m_singleTap.size() ? m_singleTap[p] : -1;
+            const FoldedPhase* folded = p < m_folded.size() && m_folded[p].half > 0 ? &m_folded[p] : nullptr;
             for (uint16_t ch = 0; ch < m_channels; ++ch)
             {
                 float* out = b.output[ch];
@@ -73,7 +103,11 @@ uint32_t COversamplingFilter::Process(const float* const* input, float* const* o
                         y[static_cast<std::size_t>(j) * l] = window[single + static_cast<int>(j)] * table[single];
                     continue;
                 }
-                kernels.firRun(window, table, taps, run, (count + kRunSlack - 1) & ~(kRunSlack - 1));
+                const uint32_t whole = (count + kRunSlack - 1) & ~(kRunSlack - 1);
+                if (folded)
+                    kernels.symmetricFirRun(window + folded->offset, folded->taps.data(), folded->half, run, whole);
+                else
+                    kernels.firRun(window, table, taps, run, whole);
                 for (uint32_t j = 0; j < count; ++j)
                     y[static_cast<std::size_t>(j) * l] = run[j];
             }

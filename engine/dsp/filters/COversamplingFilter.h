@@ -19,4 +19,17 @@ private:
     // quarter of the design rate) has such a phase, a plain delay, whose sum is that one
     // product.
     std::vector<int> m_singleTap;
+    // Per phase whose table is symmetric (as the odd phase of a x 2 design is): where its
+    // non-zero taps start in the window and the first half of them (a multiple of four);
+    // half is 0 for a phase that is not folded. Folded, a phase takes half the
+    // multiplications.
+    struct FoldedPhase
+    {
+        uint32_t offset = 0;
+        uint32_t half = 0;
+        std::vector<float> taps;
+    };
+    std::vector<FoldedPhase> m_folded;
+
+    static FoldedPhase FoldPhase(const float* table, uint32_t taps);
 };

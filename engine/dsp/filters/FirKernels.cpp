@@ -682,6 +682,16 @@ QM_AVX2 void DotStereoPairAvx2(const float* x0a, const float* x1a, const float* 
     _mm_storeu_ps(sums, PairSumsAvx2(x0a, x1a, ha, x0b, x1b, hb, n));
 }
 
+// The sums of two stereo outputs (lanes: first output's channels 0 and 1, then the second
+// output's) written where the outputs go.
+QM_AVX2 inline void StorePairSums(__m128 r, float* y0, float* y1)
+{
+    y0[0] = _mm_cvtss_f32(r);
+    y1[0] = _mm_cvtss_f32(_mm_shuffle_ps(r, r, _MM_SHUFFLE(1, 1, 1, 1)));
+    y0[1] = _mm_cvtss_f32(_mm_shuffle_ps(r, r, _MM_SHUFFLE(2, 2, 2, 2)));
+    y1[1] = _mm_cvtss_f32(_mm_shuffle_ps(r, r, _MM_SHUFFLE(3, 3, 3, 3)));
+}
+
 QM_AVX2 void DotStereoRunAvx2(const float* x0, const float* x1, const uint32_t* offsets, const float* const* tables,
                               uint32_t n, uint32_t count, float* y0, float* y1)
 {
@@ -692,10 +702,7 @@ QM_AVX2 void DotStereoRunAvx2(const float* x0, const float* x1, const uint32_t* 
     {
         const __m128 r = PairSumsAvx2(x0 + offsets[j], x1 + offsets[j], tables[j], x0 + offsets[j + 1],
                                       x1 + offsets[j + 1], tables[j + 1], n);
-        y0[j] = _mm_cvtss_f32(r);
-        y1[j] = _mm_cvtss_f32(_mm_shuffle_ps(r, r, _MM_SHUFFLE(1, 1, 1, 1)));
-        y0[j + 1] = _mm_cvtss_f32(_mm_shuffle_ps(r, r, _MM_SHUFFLE(2, 2, 2, 2)));
-        y1[j + 1] = _mm_cvtss_f32(_mm_shuffle_ps(r, r, _MM_SHUFFLE(3, 3, 3, 3)));
+        StorePairSums(r, y0 + j, y1 + j);
     }
     if (j < count)
         DotStereoAvx2(x0 + offsets[j], x1 + offsets[j], tables[j], n, y0 + j, y1 + j);
@@ -737,9 +744,11 @@ QM_AVX2 void SymmetricDotStereoAvx2(const float* oldest0, const float* newest0, 
 
 
 // ---- AVX-512, chosen at run time ------------------------------------------------------------
-// Only the folded half-band run has a variant of its own: its loads cannot be aligned, and a
-// processor with AVX-512 moves an unaligned 64-byte vector in about the time of one and a half
-// unaligned 32-byte ones. The other kernels are the AVX2 ones.
+// The folded half-band run and (at Avx512Stereo) the stereo dot products have variants of their
+// own: their loads cannot be aligned, and a processor with AVX-512 moves an unaligned 64-byte
+// vector in about the time of one and a half unaligned 32-byte ones. Each output is summed
+// exactly as the AVX2 kernel sums it, so the levels give the same values. The other kernels are
+// the AVX2 ones.
 
 #define QM_AVX512 __attribute__((target("avx512f,avx2,fma")))
 
@@ -794,6 +803,127 @@ QM_AVX512 void SymmetricFirRunAvx512(const float* x, const float* h, uint32_t ha
 }
 
 
+// The AVX2 stereo kernels keep two eight-lane running sums per output, one for taps 16 j to
+// 16 j + 7 and one for 16 j + 8 to 16 j + 15; here they are the low and the high half of one
+// sixteen-lane sum, which gets the same fused products in the same order. A last group of
+// eight taps goes into the low half only (the masked lanes keep their sums untouched), and
+// the two halves are then added as the AVX2 kernel adds its two sums.
+constexpr __mmask16 kLowEight = 0x00FF;
+
+// The halves are taken by masked extraction: this compiler's plain cast and extraction
+// start from an undefined vector, which its warnings take for an uninitialised one.
+template <int Half>
+QM_AVX512 inline __m256 HalfOf(__m512 v)
+{
+    return _mm256_castpd_ps(_mm512_maskz_extractf64x4_pd(0xF, _mm512_castps_pd(v), Half));
+}
+
+QM_AVX512 inline __m256 HalvesSum(__m512 v)
+{
+    return _mm256_add_ps(HalfOf<0>(v), HalfOf<1>(v));
+}
+
+// A last group of eight taps, x times t, into the low half of sum.
+QM_AVX512 inline __m512 AddLowEight(__m512 sum, const float* x, __m512 t)
+{
+    return _mm512_mask3_fmadd_ps(_mm512_maskz_loadu_ps(kLowEight, x), t, sum, kLowEight);
+}
+
+QM_AVX512 inline StereoSums StereoAccumulateAvx512(const float* x0, const float* x1, const float* h, uint32_t n)
+{
+    __m512 a = _mm512_setzero_ps(), b = _mm512_setzero_ps();
+    uint32_t i = 0;
+    for (; i + 16 <= n; i += 16)
+    {
+        const __m512 t = _mm512_loadu_ps(h + i);
+        a = _mm512_fmadd_ps(_mm512_loadu_ps(x0 + i), t, a);
+        b = _mm512_fmadd_ps(_mm512_loadu_ps(x1 + i), t, b);
+    }
+    if (i + 8 <= n)
+    {
+        const __m512 t = _mm512_maskz_loadu_ps(kLowEight, h + i);
+        a = AddLowEight(a, x0 + i, t);
+        b = AddLowEight(b, x1 + i, t);
+        i += 8;
+    }
+    StereoSums s{HalvesSum(a), HalvesSum(b)};
+    if (i < n)
+    {
+        const __m128 t = _mm_loadu_ps(h + i);
+        s.a = _mm256_add_ps(s.a, Widen(_mm_mul_ps(_mm_loadu_ps(x0 + i), t)));
+        s.b = _mm256_add_ps(s.b, Widen(_mm_mul_ps(_mm_loadu_ps(x1 + i), t)));
+    }
+    return s;
+}
+
+QM_AVX512 void DotStereoAvx512(const float* x0, const float* x1, const float* h, uint32_t n, float* sum0,
+                               float* sum1)
+{
+    const StereoSums s = StereoAccumulateAvx512(x0, x1, h, n);
+    const __m128 r = HorizontalSums4(s.a, s.b, s.a, s.b);
+    *sum0 = _mm_cvtss_f32(r);
+    *sum1 = _mm_cvtss_f32(_mm_shuffle_ps(r, r, _MM_SHUFFLE(1, 1, 1, 1)));
+}
+
+QM_AVX512 inline __m128 PairSumsAvx512(const float* x0a, const float* x1a, const float* ha, const float* x0b,
+                                       const float* x1b, const float* hb, uint32_t n)
+{
+    // The two outputs of StereoAccumulateAvx512 in one loop, four running sums in flight.
+    __m512 a = _mm512_setzero_ps(), b = _mm512_setzero_ps(), c = _mm512_setzero_ps(), d = _mm512_setzero_ps();
+    uint32_t i = 0;
+    for (; i + 16 <= n; i += 16)
+    {
+        const __m512 s = _mm512_loadu_ps(ha + i);
+        const __m512 t = _mm512_loadu_ps(hb + i);
+        a = _mm512_fmadd_ps(_mm512_loadu_ps(x0a + i), s, a);
+        b = _mm512_fmadd_ps(_mm512_loadu_ps(x1a + i), s, b);
+        c = _mm512_fmadd_ps(_mm512_loadu_ps(x0b + i), t, c);
+        d = _mm512_fmadd_ps(_mm512_loadu_ps(x1b + i), t, d);
+    }
+    if (i + 8 <= n)
+    {
+        const __m512 s = _mm512_maskz_loadu_ps(kLowEight, ha + i);
+        const __m512 t = _mm512_maskz_loadu_ps(kLowEight, hb + i);
+        a = AddLowEight(a, x0a + i, s);
+        b = AddLowEight(b, x1a + i, s);
+        c = AddLowEight(c, x0b + i, t);
+        d = AddLowEight(d, x1b + i, t);
+        i += 8;
+    }
+    __m256 sa = HalvesSum(a), sb = HalvesSum(b), sc = HalvesSum(c), sd = HalvesSum(d);
+    if (i < n)
+    {
+        const __m128 s = _mm_loadu_ps(ha + i);
+        const __m128 t = _mm_loadu_ps(hb + i);
+        sa = _mm256_add_ps(sa, Widen(_mm_mul_ps(_mm_loadu_ps(x0a + i), s)));
+        sb = _mm256_add_ps(sb, Widen(_mm_mul_ps(_mm_loadu_ps(x1a + i), s)));
+        sc = _mm256_add_ps(sc, Widen(_mm_mul_ps(_mm_loadu_ps(x0b + i), t)));
+        sd = _mm256_add_ps(sd, Widen(_mm_mul_ps(_mm_loadu_ps(x1b + i), t)));
+    }
+    return HorizontalSums4(sa, sb, sc, sd);
+}
+
+QM_AVX512 void DotStereoPairAvx512(const float* x0a, const float* x1a, const float* ha, const float* x0b,
+                                   const float* x1b, const float* hb, uint32_t n, float* sums)
+{
+    _mm_storeu_ps(sums, PairSumsAvx512(x0a, x1a, ha, x0b, x1b, hb, n));
+}
+
+QM_AVX512 void DotStereoRunAvx512(const float* x0, const float* x1, const uint32_t* offsets,
+                                  const float* const* tables, uint32_t n, uint32_t count, float* y0, float* y1)
+{
+    uint32_t j = 0;
+    for (; j + 2 <= count; j += 2)
+    {
+        const __m128 r = PairSumsAvx512(x0 + offsets[j], x1 + offsets[j], tables[j], x0 + offsets[j + 1],
+                                        x1 + offsets[j + 1], tables[j + 1], n);
+        StorePairSums(r, y0 + j, y1 + j);
+    }
+    if (j < count)
+        DotStereoAvx512(x0 + offsets[j], x1 + offsets[j], tables[j], n, y0 + j, y1 + j);
+}
+
+
 constexpr FirKernels kScalar{DotScalar,           Dot2Scalar,          SymmetricDotScalar,
                              DotStereoScalar,     FirRunScalar,        DotStereoPairScalar,
                              SymmetricDotStereoScalar, SymmetricFirRunScalar, Polyphase8Scalar,
@@ -807,16 +937,29 @@ constexpr FirKernels kAvx2{DotAvx2,           Dot2Avx2,          SymmetricDotAvx
 constexpr FirKernels kAvx512{DotAvx2,           Dot2Avx2,          SymmetricDotAvx2,       DotStereoAvx2,
                              FirRunAvx2,        DotStereoPairAvx2, SymmetricDotStereoAvx2, SymmetricFirRunAvx512,
                              Polyphase8Avx2,    PolyphaseOneAvx2,   DotStereoRunAvx2};
+constexpr FirKernels kAvx512Stereo{DotAvx2,          Dot2Avx2,            SymmetricDotAvx2,       DotStereoAvx512,
+                                   FirRunAvx2,       DotStereoPairAvx512, SymmetricDotStereoAvx2, SymmetricFirRunAvx512,
+                                   Polyphase8Avx2,   PolyphaseOneAvx2,    DotStereoRunAvx512};
 
-FirKernelLevel DetectBest()
+FirKernelLevel DetectHighest()
 {
     __builtin_cpu_init();
     const bool avx2 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
     if (avx2 && __builtin_cpu_supports("avx512f"))
-        return FirKernelLevel::Avx512;
+        return FirKernelLevel::Avx512Stereo;
     if (avx2)
         return FirKernelLevel::Avx2Fma;
     return FirKernelLevel::Sse2;
+}
+
+FirKernelLevel DetectBest()
+{
+    const FirKernelLevel highest = DetectHighest();
+    // Processors of this maker run 64-byte vectors at their full clock; on the others the
+    // stereo kernels stay in 32-byte vectors (see FirKernelLevel).
+    if (highest == FirKernelLevel::Avx512Stereo && !__builtin_cpu_is("amd"))
+        return FirKernelLevel::Avx512;
+    return highest;
 }
 
 const FirKernels* KernelsFor(FirKernelLevel level)
@@ -831,6 +974,8 @@ const FirKernels* KernelsFor(FirKernelLevel level)
         return &kAvx2;
     case FirKernelLevel::Avx512:
         return &kAvx512;
+    case FirKernelLevel::Avx512Stereo:
+        return &kAvx512Stereo;
     }
     return &kSse2;
 }
@@ -859,10 +1004,16 @@ FirKernelLevel GetBestFirKernelLevel()
     return best;
 }
 
+FirKernelLevel GetHighestFirKernelLevel()
+{
+    static const FirKernelLevel highest = DetectHighest();
+    return highest;
+}
+
 FirKernelLevel SetFirKernelLevel(FirKernelLevel level)
 {
-    if (static_cast<int>(level) > static_cast<int>(GetBestFirKernelLevel()))
-        level = GetBestFirKernelLevel();
+    if (static_cast<int>(level) > static_cast<int>(GetHighestFirKernelLevel()))
+        level = GetHighestFirKernelLevel();
     ActiveLevel().store(level, std::memory_order_relaxed);
     return level;
 }

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 // Inner products of the FIR filters, with a scalar, an SSE2, an AVX2/FMA and (for the folded
-// half-band run) an AVX-512 variant.
+// half-band run and the stereo dot products) an AVX-512 variant.
 // The variant is chosen once from the processor's features; every variant computes the
 // same sums up to float rounding (the summation order differs).
 
@@ -14,6 +14,12 @@ enum class FirKernelLevel
     Avx2Fma = 2,
     // AVX2/FMA, with the folded half-band run in 64-byte vectors.
     Avx512 = 3,
+    // Avx512 with the stereo dot products in 64-byte vectors too, each output summed as at
+    // Avx2Fma. Chosen only on processors that keep their clock under 64-byte vector work:
+    // where long runs of it lower the clock (as measured on a processor of the other
+    // maker), the stereo kernels were slower in 64-byte vectors than in 32-byte ones and
+    // slowed the code after them.
+    Avx512Stereo = 4,
 };
 
 struct FirKernels
@@ -65,8 +71,10 @@ struct FirKernels
 // The kernels in use.
 const FirKernels& GetFirKernels();
 FirKernelLevel GetFirKernelLevel();
-// The best level this processor runs.
+// The level chosen for this processor: the fastest one it runs.
 FirKernelLevel GetBestFirKernelLevel();
-// Chooses the kernels in use (a level above the best one is lowered to it); returns the level
-// now in use. Tests use it to compare the variants.
+// The highest level this processor can run (at or above the best one).
+FirKernelLevel GetHighestFirKernelLevel();
+// Chooses the kernels in use (a level above the highest one is lowered to it); returns the
+// level now in use. Tests use it to compare the variants.
 FirKernelLevel SetFirKernelLevel(FirKernelLevel level);

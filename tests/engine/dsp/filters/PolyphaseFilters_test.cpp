@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -228,15 +229,71 @@ TEST(PolyphaseFilters, ChannelLimits)
     EXPECT_EQ(out[9][0], -7.0f);
 }
 
+// An impulse brings out the design's taps in order at every output, whether a phase is a
+// plain delay, is folded (the symmetric odd phase of a x 2 design, 96 and 16 taps) or is
+// not (100 taps: a half of 50 does not fold into groups of four).
+TEST(OversamplingFilter, ImpulseGivesTheDesignTaps)
+{
+    for (const int taps : {193, 33, 201})
+    {
+        SCOPED_TRACE(testing::Message() << taps << " taps");
+        COversamplingFilter f(2);
+        f.Init(taps, 44100, 22050, 2, 1, 0.0);
+        std::vector<float> impulse(static_cast<std::size_t>(taps), 0.0f);
+        impulse[0] = 1.0f;
+        const Channels out = qm::test::RunInBlocks(f, {impulse, impulse}, 37);
+        ASSERT_EQ(out[0].size(), impulse.size() * 2);
+        for (uint32_t q = 0; q < f.GetTapsPerPhase(); ++q)
+            for (uint32_t p = 0; p < 2; ++p)
+            {
+                ASSERT_EQ(out[0][q * 2 + p], f.GetPhaseCoeff(p, q)) << "frame " << q << " phase " << p;
+                ASSERT_EQ(out[1][q * 2 + p], out[0][q * 2 + p]);
+            }
+    }
+}
+
+// The AVX-512 stereo dot products sum every output exactly as the AVX2 ones do.
+TEST(FirKernels, Avx512StereoSumsEqualAvx2)
+{
+    if (GetHighestFirKernelLevel() != FirKernelLevel::Avx512Stereo)
+        GTEST_SKIP() << "no AVX-512 on this processor";
+    KernelLevelGuard guard;
+    const std::vector<float> x = qm::test::Noise(1200, 11, 1.0f);
+    const std::vector<float> x1 = qm::test::Noise(1200, 12, 1.0f);
+    const std::vector<float> h = qm::test::Noise(1100, 13, 0.1f);
+    const std::vector<float> h1 = qm::test::Noise(1100, 14, 0.1f);
+    const uint32_t offsets[5] = {0, 0, 5, 9, 9};
+    const float* tables[5] = {h.data(), h1.data(), h.data(), h1.data(), h.data()};
+    struct Sums
+    {
+        float run0[5], run1[5], pair[4], single[2];
+        bool operator==(const Sums& o) const
+        {
+            return std::equal(run0, run0 + 5, o.run0) && std::equal(run1, run1 + 5, o.run1) &&
+                   std::equal(pair, pair + 4, o.pair) && std::equal(single, single + 2, o.single);
+        }
+    };
+    auto sums = [&](FirKernelLevel level, uint32_t n) {
+        SetFirKernelLevel(level);
+        const FirKernels& k = GetFirKernels();
+        Sums s{};
+        k.dotStereoRun(x.data(), x1.data(), offsets, tables, n, 5, s.run0, s.run1);
+        k.dotStereoPair(x.data() + 3, x1.data() + 3, h.data(), x.data() + 4, x1.data() + 4, h1.data(), n, s.pair);
+        k.dotStereo(x.data() + 1, x1.data() + 1, h1.data(), n, &s.single[0], &s.single[1]);
+        return s;
+    };
+    for (uint32_t n = 0; n <= 1024; n += 4)
+        ASSERT_TRUE(sums(FirKernelLevel::Avx512Stereo, n) == sums(FirKernelLevel::Avx2Fma, n)) << n << " taps";
+}
+
 // The vector kernels reproduce the scalar sums up to float rounding.
 TEST(FirKernels, VectorVariantsAgreeWithScalar)
 {
     KernelLevelGuard guard;
     std::vector<FirKernelLevel> levels{FirKernelLevel::Sse2};
-    if (static_cast<int>(GetBestFirKernelLevel()) >= static_cast<int>(FirKernelLevel::Avx2Fma))
-        levels.push_back(FirKernelLevel::Avx2Fma);
-    if (GetBestFirKernelLevel() == FirKernelLevel::Avx512)
-        levels.push_back(FirKernelLevel::Avx512);
+    for (FirKernelLevel level : {FirKernelLevel::Avx2Fma, FirKernelLevel::Avx512, FirKernelLevel::Avx512Stereo})
+        if (static_cast<int>(GetHighestFirKernelLevel()) >= static_cast<int>(level))
+            levels.push_back(level);
 
     // Raw kernels on every length that the tables use (multiples of four).
     const std::vector<float> x = qm::test::Noise(1100, 5, 1.0f);

@@ -1,0 +1,759 @@
+#include "app/songlist/SongListStream.h"
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <utility>
+#include <string_view>
+
+#include "app/core/XmlSafety.h"
+#include "app/songlist/SongListFile.h"
+#include "platform/files/FileAccess.h"
+
+namespace Tavrel
+{
+// Names met before, kept so that each distinct one is made once (the parser's
+// shared pool takes a lock for every name it meets).
+struct SongListStream::Names
+{
+    static constexpr size_t kMaxKept = 256;
+    std::map<std::string, juce::Identifier, std::less<>> kept;
+
+    // Element and attribute names alike, as identifiers: an element made with one takes
+    // its name as it is, where one made with a text looks the text up in the shared pool.
+    juce::Identifier get(std::string_view name)
+    {
+        const auto found = kept.find(name);
+        if (found != kept.end())
+            return found->second;
+        const juce::Identifier made(juce::String::fromUTF8(name.data(), static_cast<int>(name.size())));
+        if (kept.size() < kMaxKept)
+            kept.emplace(std::string(name), made);
+        return made;
+    }
+};
+
+namespace
+{
+using SongListXml::kMaxDocumentSize;
+using SongListXml::kMaxNesting;
+
+// Bytes read from the file at a time.
+constexpr size_t kChunk = size_t{1} << 20;
+
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// Parses a piece of the document on its own, as the whole document is parsed.
+std::unique_ptr<juce::XmlElement> parsePiece(std::string_view text)
+{
+    juce::XmlDocument document(juce::String::fromUTF8(text.data(), static_cast<int>(text.size())));
+    // Texts of blanks only (a title of one space, a lone CR) are texts too.
+    document.setEmptyTextElementsIgnored(false);
+    return document.getDocumentElement();
+}
+
+// Reads one element of a document that passed the safety checks, as the XML
+// library's parser reads it (the same elements, attributes in order and texts,
+// with line ends folded and references replaced as there), but without its
+// shared name pool and its copy of the text. Whatever the library would read
+// differently or refuse is refused (a null result): unknown markup, a named
+// reference other than the five predefined ones, a repeated attribute and
+// names the library's parser would stop in.
+class ElementParser
+{
+public:
+    ElementParser(std::string_view text, SongListStream::Names& names)
+        : m_text(text),
+          m_names(names)
+    {
+    }
+
+    // Reads the element that makes up the whole text.
+    std::unique_ptr<juce::XmlElement> read()
+    {
+        m_build = true;
+        Read result = readElement();
+        if (!result.ok || m_at != m_text.size())
+            return nullptr;
+        return std::move(result.element);
+    }
+    // Reads, and only checks, the element at the start of the text; false when it does
+    // not read or does not end within the text. Its length in end.
+    bool readPrefix(size_t& end)
+    {
+        m_build = false;
+        if (!readElement().ok)
+            return false;
+        end = m_at;
+        return true;
+    }
+    // The name of the element read.
+    std::string_view name() const { return m_outerName; }
+
+private:
+    static constexpr uint32_t kEnd = 0xFFFFFFFFu;
+
+    // The character at byte at (the text is valid UTF-8, checked before).
+    uint32_t peek(size_t at) const
+    {
+        if (at >= m_text.size())
+            return kEnd;
+        const auto lead = static_cast<unsigned char>(m_text[at]);
+        if (lead < 0x80)
+            return lead;
+        const size_t extra = width(at) - 1;
+        uint32_t code = lead & (0x3Fu >> extra);
+        for (size_t k = 1; k <= extra && at + k < m_text.size(); ++k)
+            code = (code << 6) | (static_cast<unsigned char>(m_text[at + k]) & 0x3Fu);
+        return code;
+    }
+    // The bytes of the character at byte at, never beyond the text's end: a text
+    // that was not checked cannot lead the reader outside it.
+    size_t width(size_t at) const
+    {
+        const auto lead = static_cast<unsigned char>(m_text[at]);
+        const size_t bytes = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
+        return std::min(bytes, m_text.size() - at);
+    }
+    void advance() { m_at += width(m_at); }
+    bool startsWith(std::string_view what) const
+    {
+        return m_text.size() - m_at >= what.size() && m_text.compare(m_at, what.size(), what) == 0;
+    }
+    static bool isWhitespace(uint32_t c)
+    {
+        if (c < 128)
+            return c == ' ' || (c >= '\t' && c <= '\r');
+        return c != kEnd && juce::CharacterFunctions::isWhitespace(static_cast<juce::juce_wchar>(c));
+    }
+    // The parser's name characters: ASCII letters, digits and "_-:.", and letters and
+    // digits beyond ASCII.
+    static bool isNameChar(uint32_t c)
+    {
+        if (c == kEnd)
+            return false;
+        if (c < 128)
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+                   c == '-' || c == ':' || c == '.';
+        return juce::CharacterFunctions::isLetterOrDigit(static_cast<juce::juce_wchar>(c));
+    }
+    // Moves past the characters from m_at on that `accept` takes. Runs of ASCII (the
+    // common case: indentation and element names) are taken in a local index; only
+    // characters beyond ASCII are decoded.
+    template <class Accept>
+    void skipWhile(Accept accept)
+    {
+        size_t at = m_at;
+        for (;;)
+        {
+            while (at < m_text.size() && static_cast<unsigned char>(m_text[at]) < 0x80 &&
+                   accept(static_cast<unsigned char>(m_text[at])))
+                ++at;
+            if (at < m_text.size() && static_cast<unsigned char>(m_text[at]) >= 0x80 && accept(peek(at)))
+            {
+                at += width(at);
+                continue;
+            }
+            break;
+        }
+        m_at = at;
+    }
+    std::string_view readName()
+    {
+        const size_t start = m_at;
+        skipWhile(isNameChar);
+        return m_text.substr(start, m_at - start);
+    }
+    void skipWhitespace() { skipWhile(isWhitespace); }
+    // Moves past the comment at m_at; false when it does not end.
+    bool skipComment()
+    {
+        const size_t end = m_text.find("-->", m_at + 4);
+        if (end == std::string_view::npos)
+            return false;
+        m_at = end + 3;
+        return true;
+    }
+    // Blanks and comments, as the parser skips them between markup.
+    bool skipWhitespaceAndComments()
+    {
+        for (;;)
+        {
+            skipWhitespace();
+            if (!startsWith("<!--"))
+                return true;
+            if (!skipComment())
+                return false;
+        }
+    }
+    // The reference after "&" (m_at is past the "&"), appended to out; false when
+    // it is not one that is read alike here and by the parser.
+    bool readReference(std::string& out)
+    {
+        static constexpr std::pair<std::string_view, char> kNamed[] = {
+            {"amp;", '&'}, {"quot;", '"'}, {"apos;", '\''}, {"lt;", '<'}, {"gt;", '>'}};
+        for (const auto& [name, c] : kNamed)
+        {
+            // Matched without regard to case, as the parser matches them.
+            const std::string_view here = m_text.substr(m_at, name.size());
+            const bool same = here.size() == name.size() &&
+                              std::equal(here.begin(), here.end(), name.begin(), [](char a, char b) {
+                                  return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+                              });
+            if (same)
+            {
+                m_at += name.size();
+                out += c;
+                return true;
+            }
+        }
+        if (peek(m_at) != '#')
+            return false;
+        ++m_at;
+        const bool hex = peek(m_at) == 'x' || peek(m_at) == 'X';
+        if (hex)
+            ++m_at;
+        uint32_t code = 0;
+        int digits = 0;
+        for (; m_at < m_text.size() && m_text[m_at] != ';'; ++m_at)
+        {
+            const int digit = juce::CharacterFunctions::getHexDigitValue(static_cast<juce::juce_wchar>(m_text[m_at]));
+            if (digit < 0 || (!hex && digit > 9) || ++digits > 8)
+                return false;
+            code = code * (hex ? 16u : 10u) + static_cast<uint32_t>(digit);
+        }
+        if (m_at >= m_text.size() || code == 0 || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            return false;
+        ++m_at;
+        char utf8[8] = {};
+        juce::CharPointer_UTF8 p(utf8);
+        p.write(static_cast<juce::juce_wchar>(code));
+        out.append(utf8, static_cast<size_t>(p.getAddress() - utf8));
+        return true;
+    }
+    // Adds a text element to parent (null when only checking).
+    void addText(juce::XmlElement* parent, std::string_view text)
+    {
+        if (parent != nullptr)
+            parent->addChildElement(
+                juce::XmlElement::createTextElement(juce::String::fromUTF8(text.data(), static_cast<int>(text.size()))));
+    }
+
+    // An element read: ok, and when building, the element.
+    struct Read
+    {
+        bool ok = false;
+        std::unique_ptr<juce::XmlElement> element;
+    };
+
+    Read readElement()
+    {
+        // The nesting limit holds here too (one level is the root's).
+        if (peek(m_at) != '<' || m_depth >= kMaxNesting - 1)
+            return {};
+        ++m_depth;
+        Read result = readElementAt();
+        --m_depth;
+        return result;
+    }
+
+    Read readElementAt()
+    {
+        ++m_at;
+        const std::string_view name = readName();
+        if (name.empty())
+            return {};
+        if (m_outerName.empty())
+            m_outerName = name;
+        // Nothing is made when only checking.
+        std::unique_ptr<juce::XmlElement> element;
+        if (m_build)
+            element = std::make_unique<juce::XmlElement>(m_names.get(name));
+        std::vector<std::string_view> attributeNames;
+        for (;;)
+        {
+            skipWhitespace();
+            if (startsWith("/>"))
+            {
+                m_at += 2;
+                return {true, std::move(element)};
+            }
+            if (peek(m_at) == '>')
+            {
+                ++m_at;
+                break;
+            }
+            const std::string_view attribute = readName();
+            if (attribute.empty())
+                return {};
+            // The parser keeps both of a repeated name; a tree keeps one.
+            if (std::find(attributeNames.begin(), attributeNames.end(), attribute) != attributeNames.end())
+                return {};
+            attributeNames.push_back(attribute);
+            skipWhitespace();
+            if (peek(m_at) != '=')
+                return {};
+            ++m_at;
+            skipWhitespace();
+            const uint32_t quote = peek(m_at);
+            if (quote != '"' && quote != '\'')
+                return {};
+            ++m_at;
+            std::string value;
+            for (;;)
+            {
+                const uint32_t c = peek(m_at);
+                if (c == kEnd)
+                    return {};
+                if (c == quote)
+                {
+                    ++m_at;
+                    break;
+                }
+                if (c == '&')
+                {
+                    ++m_at;
+                    if (!readReference(value))
+                        return {};
+                    continue;
+                }
+                size_t end = m_at;
+                while (end < m_text.size() && m_text[end] != static_cast<char>(quote) && m_text[end] != '&')
+                    ++end;
+                value.append(m_text.substr(m_at, end - m_at));
+                m_at = end;
+            }
+            if (m_build)
+                element->setAttribute(m_names.get(attribute),
+                                      juce::String::fromUTF8(value.data(), static_cast<int>(value.size())));
+        }
+        // The children, up to the end tag (whatever name it gives).
+        for (;;)
+        {
+            const size_t beforeBlanks = m_at;
+            if (!skipWhitespaceAndComments() || m_at >= m_text.size())
+                return {};
+            if (startsWith("</"))
+            {
+                const size_t end = m_text.find('>', m_at);
+                if (end == std::string_view::npos)
+                    return {};
+                m_at = end + 1;
+                return {true, std::move(element)};
+            }
+            if (startsWith("<![CDATA["))
+            {
+                const size_t end = m_text.find("]]>", m_at + 9);
+                if (end == std::string_view::npos)
+                    return {};
+                addText(element.get(), m_text.substr(m_at + 9, end - m_at - 9));
+                m_at = end + 3;
+                continue;
+            }
+            if (peek(m_at) == '<')
+            {
+                if (startsWith("<!") || startsWith("<?"))
+                    return {};
+                Read child = readElement();
+                if (!child.ok)
+                    return {};
+                if (m_build)
+                    element->addChildElement(child.element.release());
+                continue;
+            }
+            // A text, from its leading blanks on, up to the next markup other
+            // than a comment; CR LF and a lone CR become LF.
+            m_at = beforeBlanks;
+            std::string text;
+            for (;;)
+            {
+                const uint32_t c = peek(m_at);
+                if (c == kEnd)
+                    return {};
+                if (c == '<')
+                {
+                    if (!startsWith("<!--"))
+                        break;
+                    if (!skipComment())
+                        return {};
+                    continue;
+                }
+                if (c == '&')
+                {
+                    ++m_at;
+                    if (!readReference(text))
+                        return {};
+                    continue;
+                }
+                if (c == '\r')
+                {
+                    ++m_at;
+                    if (peek(m_at) != '\n')
+                        text += '\n';
+                    continue;
+                }
+                // A run of plain characters in one go.
+                size_t end = m_at;
+                while (end < m_text.size() && m_text[end] != '<' && m_text[end] != '&' && m_text[end] != '\r')
+                    ++end;
+                text.append(m_text.substr(m_at, end - m_at));
+                m_at = end;
+            }
+            addText(element.get(), text);
+        }
+    }
+
+    std::string_view m_text;
+    SongListStream::Names& m_names;
+    size_t m_at = 0;
+    bool m_build = true;
+    int m_depth = 0;
+    std::string_view m_outerName;
+};
+
+// A child element of the root: valid UTF-8 and safe in structure one level
+// below the root.
+bool isSafeChild(std::string_view text)
+{
+    return qm::isValidUtf8(reinterpret_cast<const uint8_t*>(text.data()), text.size()) &&
+           qm::hasSafeXmlStructure(text, kMaxNesting - 1);
+}
+
+// Markup after the root's start tag: the structure scan is told that an
+// element came before it, so that it refuses processing instructions as it
+// does in the whole document.
+bool isSafeAfterRootStart(std::string_view text)
+{
+    if (!qm::isValidUtf8(reinterpret_cast<const uint8_t*>(text.data()), text.size()))
+        return false;
+    std::string marked = "<a/>";
+    marked.append(text);
+    return qm::hasSafeXmlStructure(marked, kMaxNesting - 1);
+}
+
+// The file read front to back into a window that holds the piece being looked
+// at and what was read after it.
+class Window
+{
+public:
+    Window(int fd, uint64_t size)
+        : m_fd(fd),
+          m_size(size)
+    {
+    }
+
+    // The byte at window place i, reading on as needed; -1 past the end of the file.
+    int at(size_t i)
+    {
+        while (m_base + i >= m_bytes.size())
+            if (!readMore())
+                return -1;
+        return static_cast<unsigned char>(m_bytes[m_base + i]);
+    }
+    // Whether the bytes from window place i on are `what`.
+    bool startsWith(size_t i, std::string_view what)
+    {
+        for (size_t k = 0; k < what.size(); ++k)
+            if (at(i + k) != static_cast<unsigned char>(what[k]))
+                return false;
+        return true;
+    }
+    // The window place of the next `what` from place i on; false when the file ends first.
+    bool find(size_t i, std::string_view what, size_t& found)
+    {
+        size_t from = m_base + i;
+        for (;;)
+        {
+            const size_t hit = std::string_view(m_bytes).find(what, from);
+            if (hit != std::string_view::npos)
+            {
+                found = hit - m_base;
+                return true;
+            }
+            if (m_bytes.size() >= what.size())
+                from = std::max(from, m_bytes.size() - what.size() + 1);
+            if (!readMore())
+                return false;
+        }
+    }
+    std::string_view text(size_t from, size_t to) const
+    {
+        return std::string_view(m_bytes).substr(m_base + from, to - from);
+    }
+    // The file offset of window place i.
+    uint64_t offset(size_t i) const { return m_start + m_base + i; }
+    // Forgets everything before window place i; places count from there on. The
+    // bytes themselves go once a chunk's worth is forgotten, so that each byte is
+    // moved about once.
+    void drop(size_t i)
+    {
+        m_base += i;
+        if (m_base >= kChunk)
+        {
+            m_bytes.erase(0, m_base);
+            m_start += m_base;
+            m_base = 0;
+        }
+    }
+    // The bytes the window holds from place 0 on.
+    size_t buffered() const { return m_bytes.size() - m_base; }
+    // Reads on until the window holds twice as much (so that reading a long piece again
+    // from its start each time costs no more than twice its length); false when nothing
+    // more could be read.
+    bool grow()
+    {
+        const size_t target = 2 * std::max(buffered(), kChunk);
+        bool grew = false;
+        while (buffered() < target && readMore())
+            grew = true;
+        return grew;
+    }
+    // Reads the rest of the file into the window; false when reading fails.
+    bool readAll()
+    {
+        while (m_start + m_bytes.size() < m_size)
+            if (!readMore())
+                return false;
+        return true;
+    }
+
+private:
+    bool readMore()
+    {
+        const uint64_t read = m_start + m_bytes.size();
+        if (read >= m_size)
+            return false;
+        const size_t want = static_cast<size_t>(std::min<uint64_t>(kChunk, m_size - read));
+        const size_t before = m_bytes.size();
+        m_bytes.resize(before + want);
+        const size_t got = qm::platform::readAt(m_fd, m_bytes.data() + before, want, static_cast<int64_t>(read));
+        m_bytes.resize(before + got);
+        if (got < want)
+            m_size = read + got; // shrunk meanwhile, or a read error: the document ends here
+        return got > 0;
+    }
+
+    int m_fd;
+    uint64_t m_size;
+    // The file offset of m_bytes[0], and the place in m_bytes of window place 0.
+    uint64_t m_start = 0;
+    size_t m_base = 0;
+    std::string m_bytes;
+};
+
+// Moves past a comment, CDATA section or processing instruction starting at
+// place i (whichever it is); false when it does not end.
+bool skipSpecial(Window& w, size_t& i, std::string_view close, size_t openLength)
+{
+    size_t end = 0;
+    if (!w.find(i + openLength, close, end))
+        return false;
+    i = end + close.size();
+    return true;
+}
+
+// Moves past the tag starting at place i (its "<"); quoted attribute values
+// may hold ">". Sets selfClosing for a tag that ends in "/>".
+bool skipTag(Window& w, size_t& i, bool& selfClosing)
+{
+    size_t j = i + 1;
+    int previous = '<';
+    for (;;)
+    {
+        const int c = w.at(j);
+        if (c < 0)
+            return false;
+        if (c == '>')
+            break;
+        if (c == '"' || c == '\'')
+        {
+            size_t end = 0;
+            if (!w.find(j + 1, std::string_view(c == '"' ? "\"" : "'"), end))
+                return false;
+            j = end;
+        }
+        previous = w.at(j);
+        ++j;
+    }
+    selfClosing = previous == '/';
+    i = j + 1;
+    return true;
+}
+
+} // namespace
+
+SongListStream::SongListStream()
+    : m_names(std::make_unique<Names>())
+{
+}
+
+SongListStream::~SongListStream()
+{
+    close();
+}
+
+void SongListStream::close()
+{
+    if (m_fd >= 0)
+        (void)qm::platform::closeFile(m_fd);
+    m_fd = -1;
+}
+
+bool SongListStream::open(const juce::File& file, juce::StringRef childName)
+{
+    close();
+    m_root.reset();
+    m_children.clear();
+    // Regular files only: a FIFO or a device named as the list would block or
+    // never end.
+    m_fd = qm::platform::openRegularFile(file.getFullPathName().toStdString(), qm::platform::FileOpenMode::Read);
+    if (m_fd < 0)
+        return false;
+    const int64_t size = qm::platform::fileSize(m_fd);
+    if (size <= 0 || static_cast<uint64_t>(size) > kMaxDocumentSize)
+        return false;
+    Window w(m_fd, static_cast<uint64_t>(size));
+    auto refuse = [&] {
+        m_root.reset();
+        m_children.clear();
+        return false;
+    };
+
+    // The prolog (blanks, comments, processing instructions) and the root's
+    // start tag, after a byte-order mark.
+    size_t i = w.startsWith(0, "\xEF\xBB\xBF") ? 3 : 0;
+    w.drop(i);
+    if (w.at(0) < 0)
+        return refuse();
+    i = 0;
+    for (;;)
+    {
+        const int c = w.at(i);
+        if (c < 0)
+            return refuse();
+        if (isBlank(static_cast<char>(c)))
+            ++i;
+        else if (w.startsWith(i, "<!--"))
+        {
+            if (!skipSpecial(w, i, "-->", 4))
+                return refuse();
+        }
+        else if (w.startsWith(i, "<?"))
+        {
+            if (!skipSpecial(w, i, "?>", 2))
+                return refuse();
+        }
+        else
+            break;
+    }
+    bool rootIsEmpty = false;
+    if (w.at(i) != '<' || w.startsWith(i, "<!") || w.startsWith(i, "</") || !skipTag(w, i, rootIsEmpty))
+        return refuse();
+    {
+        const std::string_view prolog = w.text(0, i);
+        if (!qm::isValidUtf8(reinterpret_cast<const uint8_t*>(prolog.data()), prolog.size()) ||
+            !qm::hasSafeXmlStructure(prolog, kMaxNesting))
+            return refuse();
+        // The root alone: its start tag closed at once.
+        std::string alone(prolog);
+        if (!rootIsEmpty)
+            alone.insert(alone.size() - 1, "/");
+        m_root = parsePiece(alone);
+        if (m_root == nullptr)
+            return refuse();
+    }
+    w.drop(i);
+
+    // The root's children and what lies between them, up to the root's end tag.
+    while (!rootIsEmpty)
+    {
+        // Text, comments and CDATA sections up to the next tag.
+        i = 0;
+        for (;;)
+        {
+            size_t lt = 0;
+            if (!w.find(i, "<", lt))
+                return refuse();
+            i = lt;
+            if (w.startsWith(i, "<!--"))
+            {
+                if (!skipSpecial(w, i, "-->", 4))
+                    return refuse();
+            }
+            else if (w.startsWith(i, "<![CDATA["))
+            {
+                if (!skipSpecial(w, i, "]]>", 9))
+                    return refuse();
+            }
+            else if (w.startsWith(i, "<?"))
+                return refuse(); // not after the first element
+            else
+                break;
+        }
+        const std::string_view between = w.text(0, i);
+        if (!isSafeAfterRootStart(between))
+            return refuse();
+        bool blankOnly = true;
+        for (const char c : between)
+            blankOnly = blankOnly && isBlank(c);
+        if (!blankOnly && parsePiece("<a>" + std::string(between) + "</a>") == nullptr)
+            return refuse();
+        w.drop(i);
+        if (w.startsWith(0, "</"))
+        {
+            size_t end = 0;
+            if (!w.find(0, ">", end) || !isSafeAfterRootStart(w.text(0, end + 1)))
+                return refuse();
+            w.drop(end + 1);
+            break;
+        }
+        // The child's extent is where the reader finishes it, reading over what the window
+        // holds (the reader never leaves a text, checked or not); when the child runs on
+        // past that, the window grows and the child is read again. What the extent holds is
+        // then checked as a whole, and the child read again over it alone.
+        size_t end = 0;
+        std::string_view name;
+        for (;;)
+        {
+            ElementParser parser(w.text(0, w.buffered()), *m_names);
+            if (parser.readPrefix(end))
+            {
+                name = parser.name();
+                break;
+            }
+            if (!w.grow())
+                return refuse();
+        }
+        const std::string_view text = w.text(0, end);
+        if (!isSafeChild(text))
+            return refuse();
+        if (juce::String::fromUTF8(name.data(), static_cast<int>(name.size())) == childName)
+            m_children.push_back({w.offset(0), end, std::hash<std::string_view>()(text)});
+        w.drop(end);
+    }
+
+    // What follows the root is not read, but is looked over as before.
+    if (!w.readAll() || !isSafeAfterRootStart(w.text(0, std::string_view::npos / 2)))
+        return refuse();
+    return true;
+}
+
+std::unique_ptr<juce::XmlElement> SongListStream::readChild(size_t index)
+{
+    if (m_fd < 0 || index >= m_children.size())
+        return nullptr;
+    const Piece piece = m_children[index];
+    std::string bytes(static_cast<size_t>(piece.length), '\0');
+    if (qm::platform::readAt(m_fd, bytes.data(), bytes.size(), static_cast<int64_t>(piece.offset)) != bytes.size())
+        return nullptr;
+    // The bytes that passed the checks when the file was opened need not pass
+    // them again; changed ones must.
+    const bool unchanged = std::hash<std::string_view>()(bytes) == piece.hash;
+    if (!unchanged && !isSafeChild(bytes))
+        return nullptr;
+    return ElementParser(bytes, *m_names).read();
+}
+} // namespace Tavrel
