@@ -7,6 +7,7 @@
 #include "app/host/CTVHost.h"
 #include "app/songlist/TrackInfo.h"
 #include "disc/CAudioDiscBurnBase.h"
+#include "engine/audiofile/io/AudioFileWriterFactory.h"
 #include "engine/audiofile/song/CChannelGroupWrite.h"
 #include "engine/audiofile/song/CSongRead.h"
 #include "engine/audiofile/song/CSongWrite.h"
@@ -161,10 +162,22 @@ juce::SparseSet<int> CTVConverterThread::getWriteFailedSongs() const
     return m_writeFailed;
 }
 
+juce::SparseSet<int> CTVConverterThread::getSongsWithoutPicture() const
+{
+    std::lock_guard<std::mutex> guard(m_stateLock);
+    return m_withoutPicture;
+}
+
 void CTVConverterThread::markFailed(int row, bool writeFailed)
 {
     std::lock_guard<std::mutex> guard(m_stateLock);
     (writeFailed ? m_writeFailed : m_failed).addRange({row, row + 1});
+}
+
+void CTVConverterThread::markWithoutPicture(int row)
+{
+    std::lock_guard<std::mutex> guard(m_stateLock);
+    m_withoutPicture.addRange({row, row + 1});
 }
 
 void CTVConverterThread::songEnded(double lengthSeconds)
@@ -310,10 +323,16 @@ CTVConverterThread::SongResult CTVConverterThread::convertSong(int index)
     }
 
     bool opened = !outputFailed && m_reader->Open(m_song->song.get());
+    bool pictureLeftOut = false;
     if (opened)
     {
+        // A picture whose path the metadata cannot hold is left out; the
+        // user hears of it when the file is written in a format that would
+        // have carried it (a disc and WAV carry none).
         if (CAudioMetaData* metaData = m_reader->GetMetaData())
-            (void)m_song->writeMetadata(*metaData);
+            pictureLeftOut = m_song->writeMetadata(*metaData) == MetadataWriteResult::PictureLeftOut &&
+                             m_settings.burner == nullptr &&
+                             ExportFormatSupportsPicture(m_settings.formatName.toRawUTF8());
         if (m_converter != nullptr)
             m_song->applyControls(*m_converter->GetDynamicControl(), true);
         opened = m_converter != nullptr &&
@@ -350,23 +369,26 @@ CTVConverterThread::SongResult CTVConverterThread::convertSong(int index)
     {
         if (cancelled)
             m_writer->Cancel();
-        else if (!finishFileOutput(*names, temporaryBase))
-            result = SongResult::WriteFailed;
+        else
+            result = finishFileOutput(*names, temporaryBase);
         m_writer.reset();
     }
     else if (!cancelled && m_settings.burner->HasTrackFileFailed())
         result = SongResult::WriteFailed;
+    if (result == SongResult::Done && pictureLeftOut)
+        markWithoutPicture(row);
     songEnded(result == SongResult::Done ? length : 0.0);
     return result;
 }
 
-bool CTVConverterThread::finishFileOutput(const SongOutputFiles& names, const juce::String& temporaryBase)
+CTVConverterThread::SongResult CTVConverterThread::finishFileOutput(const SongOutputFiles& names,
+                                                                   const juce::String& temporaryBase)
 {
     if (!m_writer->Close())
     {
         m_writer->Cancel();
         deleteTemporaryFiles(names, temporaryBase);
-        return false;
+        return SongResult::WriteFailed;
     }
     const int count = names.files.size();
     bool ok = true;
@@ -380,9 +402,13 @@ bool CTVConverterThread::finishFileOutput(const SongOutputFiles& names, const ju
                                                      : qm::platform::renameNoReplace(from, to);
         ok = moved == qm::platform::RenameResult::Ok;
     }
-    if (!ok)
-        deleteTemporaryFiles(names, temporaryBase);
-    return ok;
+    if (ok)
+        return SongResult::Done;
+    // Whatever took a name (a folder made meanwhile) or refused the rename,
+    // the file could not be put where it belongs: an open failure, not a
+    // full disk.
+    deleteTemporaryFiles(names, temporaryBase);
+    return SongResult::OpenFailed;
 }
 
 void CTVConverterThread::deleteTemporaryFiles(const SongOutputFiles& names, const juce::String& temporaryBase) const

@@ -60,6 +60,9 @@ public:
     juce::SparseSet<int> getFailedSongs() const;
     // Songs whose output could not be written completely (a full disk).
     juce::SparseSet<int> getWriteFailedSongs() const;
+    // Songs of a file export written without their attached picture, in a
+    // format that carries one: the picture's path does not fit the metadata.
+    juce::SparseSet<int> getSongsWithoutPicture() const;
     bool isFinished() const { return m_finished.load(); }
     // Called on the converter thread right after the finished flag is set
     // (the session wakes its thread with it); set before the thread starts.
@@ -75,10 +78,13 @@ private:
         Cancelled,
     };
     SongResult convertSong(int index);
-    // Closes the song's writer and moves its files to their names.
-    bool finishFileOutput(const SongOutputFiles& names, const juce::String& temporaryBase);
+    // Closes the song's writer and moves its files to their names: Done,
+    // WriteFailed when the writer could not finish its files, OpenFailed
+    // when a file could not take its name.
+    SongResult finishFileOutput(const SongOutputFiles& names, const juce::String& temporaryBase);
     void deleteTemporaryFiles(const SongOutputFiles& names, const juce::String& temporaryBase) const;
     void markFailed(int row, bool writeFailed);
+    void markWithoutPicture(int row);
     // Done seconds and the current song's position together.
     void songEnded(double lengthSeconds);
 
@@ -93,6 +99,7 @@ private:
     mutable std::mutex m_stateLock;
     juce::SparseSet<int> m_failed;
     juce::SparseSet<int> m_writeFailed;
+    juce::SparseSet<int> m_withoutPicture;
     double m_totalSeconds = 0.0;
     double m_doneSeconds = 0.0;
     double m_currentLengthSeconds = 0.0;

@@ -371,10 +371,10 @@ bool DiscBurnSession::waitForBlankDisc()
 bool DiscBurnSession::createImage()
 {
     // A track file that could not be written fails its song too.
-    juce::SparseSet<int> failed, writeFailed;
-    driveConverter(*this, "DiscBurn_CreateTemp", failed, writeFailed);
-    for (int i = 0; i < writeFailed.size(); ++i)
-        failed.addRange({writeFailed[i], writeFailed[i] + 1});
+    const ConversionOutcome outcome = driveConverter(*this, "DiscBurn_CreateTemp");
+    juce::SparseSet<int> failed = outcome.failed;
+    for (int i = 0; i < outcome.writeFailed.size(); ++i)
+        failed.addRange({outcome.writeFailed[i], outcome.writeFailed[i] + 1});
     if (!failed.isEmpty())
     {
         notifyError("DiscBurn_CannotCreateTempFile", failed, {});

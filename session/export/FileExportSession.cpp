@@ -83,13 +83,20 @@ bool FileExportSession::start()
             sourcesFolded.insert(path.toLowerCase());
         }
     }
-    juce::SparseSet<int> inList, existing;
+    juce::SparseSet<int> inList, notFiles, existing;
     juce::Array<juce::File> replaceable;
     for (const SongOutputFiles& out : outputs)
     {
         for (const juce::File& f : out.files)
         {
             const std::string path = f.getFullPathName().toStdString();
+            // A folder (or device, FIFO, socket) is never replaced by a song:
+            // no question, nothing written.
+            if (qm::platform::isNonFile(path))
+            {
+                notFiles.addRange({out.row, out.row + 1});
+                continue;
+            }
             bool referred = sourcesFolded.count(f.getFullPathName().toLowerCase()) != 0;
             // A link into the destination names a source under another name.
             if (!referred && qm::platform::pathExists(path))
@@ -108,6 +115,11 @@ bool FileExportSession::start()
     if (!inList.isEmpty())
     {
         notifyError("Export_AlreadyExistsInSonglist", inList, {});
+        return false;
+    }
+    if (!notFiles.isEmpty())
+    {
+        notifyError("Export_OutputIsNotAFile", notFiles, {folder.getFullPathName()});
         return false;
     }
     if (!existing.isEmpty() && !notifyWarning("Export_AlreadyExists", existing, {folder.getFullPathName()}))
@@ -185,16 +197,19 @@ void FileExportSession::run()
     else
     {
         notifyProcessingStarted();
-        juce::SparseSet<int> failed, writeFailed;
-        driveConverter(*this, nullptr, failed, writeFailed);
-        if (!failed.isEmpty())
+        const ConversionOutcome outcome = driveConverter(*this, nullptr);
+        // The songs written without their pictures are told first: they stay
+        // written whatever fails after them.
+        if (!outcome.withoutPicture.isEmpty())
+            notifyError("Export_PictureLeftOut", outcome.withoutPicture, {});
+        if (!outcome.failed.isEmpty())
         {
-            notifyError("Export_CannotOpenOutputFile", failed, {});
+            notifyError("Export_CannotOpenOutputFile", outcome.failed, {});
             aborted = true;
         }
-        else if (!writeFailed.isEmpty())
+        else if (!outcome.writeFailed.isEmpty())
         {
-            notifyError("Export_CannotWriteOutputFile", writeFailed, {});
+            notifyError("Export_CannotWriteOutputFile", outcome.writeFailed, {});
             aborted = true;
         }
     }
