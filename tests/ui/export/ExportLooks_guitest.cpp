@@ -105,7 +105,9 @@ TEST(ExportLooks, Pictures)
         {
             auto window = std::make_unique<Tavrel::DiscBurnProgressWindow>();
             std::atomic<int> answered{-1};
-            auto owned = std::make_unique<ScriptedExportSession>("DiscBurn_Title", [&answered](ScriptedExportSession& s) {
+            auto owned = std::make_unique<ScriptedExportSession>("DiscBurn_Title", [&answered, succeeded](ScriptedExportSession& s) {
+                // Where the write's last report left the bar.
+                s.notifyProgress(succeeded ? 96.0 : 40.0, "DiscBurn_WriteTracks", {});
                 answered = s.notifyAskRepeat() ? 1 : 0;
                 s.waitForStop();
                 s.notifyFinished(true);
@@ -116,6 +118,16 @@ TEST(ExportLooks, Pictures)
             qm::test::ModalResponder responder([&](juce::Component& modal, qm::test::ModalResponder& self) {
                 scene.Keep(scene.Snap(modal), succeeded ? "burn-again" : "burn-retry");
                 qm::test::ModalResponder::pressKey("Escape")(modal, self);
+            });
+            // The bar moves to its value on a timer of its own: pictured once
+            // the question has been up for a while.
+            juce::uint32 asked = 0;
+            responder.acceptOnly([&](juce::Component&) {
+                if (!window->getButtonRow().isShowing())
+                    return false;
+                if (asked == 0)
+                    asked = juce::Time::getMillisecondCounter();
+                return juce::Time::getMillisecondCounter() - asked > 800;
             });
             ASSERT_TRUE(scene.exports->startSession(std::move(owned)));
             ASSERT_TRUE(qm::test::PumpUntil([&] { return answered >= 0; }, 10));
