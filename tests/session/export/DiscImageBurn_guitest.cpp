@@ -99,6 +99,24 @@ protected:
         return tracks;
     }
 
+    // Burns two 4-second songs to the image target, registers it as a CD
+    // drive and makes its two tracks the whole song list, under the names.
+    // The burned tracks' left channels.
+    std::vector<std::vector<int32_t>> DiscOfTwoSongs(const std::string& target, const std::string& first,
+                                                     const std::string& second)
+    {
+        Song("a", 4.0);
+        Song("b", 4.0);
+        EXPECT_TRUE(Burn(ParamsFor(target)));
+        EXPECT_TRUE(events.session != nullptr && events.session->hasSucceeded());
+        const auto tracks = ReadBack(target);
+        while (host->GetTrackCount() > 0)
+            host->RemoveTracks(host->GetTrackCount() - 1, true, true, true);
+        EXPECT_EQ(AddRecord(target + "/Track01.cda", first), 0);
+        EXPECT_EQ(AddRecord(target + "/Track02.cda", second), 1);
+        return tracks;
+    }
+
     juce::File temp;
     std::vector<std::string> targets;
 };
@@ -183,18 +201,10 @@ bool Blank(const std::string& target)
 // second disc leaves nothing behind.
 TEST_F(DiscImageBurn, SongsFromTheDiscInTheDrive)
 {
-    Song("a", 4.0);
-    Song("b", 4.0);
     const std::string target = Target("source");
-    ASSERT_TRUE(Burn(ParamsFor(target)));
-    ASSERT_TRUE(events.session->hasSucceeded());
-    const auto original = ReadBack(target); // registers the image as a CD drive
+    const auto original = DiscOfTwoSongs(target, "one", "two");
     ASSERT_EQ(original.size(), 2u);
-
-    while (host->GetTrackCount() > 0)
-        host->RemoveTracks(host->GetTrackCount() - 1, true, true, true);
-    ASSERT_EQ(AddRecord(target + "/Track01.cda", "one"), 0);
-    ASSERT_EQ(AddRecord(target + "/Track02.cda", "two"), 1);
+    ASSERT_EQ(host->GetTrackCount(), 2);
 
     RepeatAnswers repeat;
     exports->AddListener(&repeat);
@@ -276,17 +286,9 @@ TEST_F(DiscImageBurn, DiscTracksWhileThePlayerHoldsOne)
 {
     OpenDevice(44100.0);
     StartBlocks();
-    Song("a", 4.0);
-    Song("b", 4.0);
-    const std::string source = Target("source");
-    ASSERT_TRUE(Burn(ParamsFor(source)));
-    ASSERT_TRUE(events.session->hasSucceeded());
-    const auto original = ReadBack(source); // registers the image as a CD drive
+    const auto original = DiscOfTwoSongs(Target("source"), "Track01", "Track02");
     ASSERT_EQ(original.size(), 2u);
-    while (host->GetTrackCount() > 0)
-        host->RemoveTracks(host->GetTrackCount() - 1, true, true, true);
-    ASSERT_EQ(AddRecord(source + "/Track01.cda", "Track01"), 0);
-    ASSERT_EQ(AddRecord(source + "/Track02.cda", "Track02"), 1);
+    ASSERT_EQ(host->GetTrackCount(), 2);
 
     std::atomic<bool> scanning{true};
     std::atomic<int> scans{0};
