@@ -6,10 +6,12 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "session/export/ConverterSettings.h"
 
 class CAudioFileConverterPcmOutput;
+class CAudioRecorderOutput;
 class CSongRead;
 class CSongWrite;
 
@@ -77,7 +79,43 @@ private:
         WriteFailed,
         Cancelled,
     };
+    // What a song's conversion needs of its record, copied under the lock.
+    struct SongPlan
+    {
+        int index = 0;
+        int row = -1;
+        double length = 0.0;
+        juce::String name;
+        bool mayJoinPrevious = false;
+        bool mayJoinNext = false;
+    };
+    // Where a song is written: the burner or the song's writer (with its
+    // final names and its temporary name in the destination).
+    struct SongOutput
+    {
+        CAudioRecorderOutput* output = nullptr;
+        const SongOutputFiles* names = nullptr;
+        juce::String temporaryBase;
+        bool failed = false;
+    };
+
     SongResult convertSong(int index);
+    // The song's record copied under the message-manager lock; the result
+    // that ends the song at once (cancelled, skipped), or none.
+    std::optional<SongResult> copySongRecord(int index, SongPlan& plan);
+    SongOutput openOutput(const SongPlan& plan);
+    SongOutput openBurnTrack(const SongPlan& plan);
+    SongOutput openFileWriter(const SongPlan& plan);
+    // Opens the reader on the song with its texts and controls, and the
+    // converter from it to the output; tells whether the picture was left
+    // out of a format that would carry it.
+    bool openReaderAndConverter(const SongOutput& out, bool mayJoinNext, bool& pictureLeftOut);
+    // The read-outs follow the song; the controller makes it current.
+    void showSongAsCurrent(const SongPlan& plan, bool opened);
+    // A song that could not be opened: its writer cancelled, nothing done.
+    void abandonSong();
+    // Runs the converter over the song and closes its output.
+    SongResult runAndFinishSong(const SongOutput& out);
     // Closes the song's writer and moves its files to their names: Done,
     // WriteFailed when the writer could not finish its files, OpenFailed
     // when a file could not take its name.
