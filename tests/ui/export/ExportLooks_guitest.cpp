@@ -100,6 +100,21 @@ TEST(ExportLooks, Pictures)
         scene.SessionWindow(std::make_unique<Tavrel::DiscEraseProgressWindow>(), "DiscErase_Title",
                             "DiscErase_Erase", {}, "erase");
 
+        // The export's own messages, as the main window shows them: the
+        // key's text, then the songs.
+        for (const char* key : {"Export_OutputIsNotAFile", "Export_PictureLeftOut"})
+        {
+            qm::test::ModalResponder responder([&](juce::Component& modal, qm::test::ModalResponder& self) {
+                scene.Keep(scene.Snap(modal), key);
+                qm::test::ModalResponder::pressKey("Return")(modal, self);
+            });
+            const juce::String text =
+                CBJXResource::GetString(key).replace("%1", "/home/user/Music/Export").replace("##", "\n");
+            showOkMessageBox(juce::MessageBoxIconType::WarningIcon, CBJXResource::GetString("Common_ErrorDialogTitle"),
+                             text, "Song number 1");
+            EXPECT_TRUE(responder.answered());
+        }
+
         // The burn window's two questions.
         for (const bool succeeded : {true, false})
         {
