@@ -262,4 +262,10 @@ bool pathExists(const std::string& path)
     struct stat info = {};
     return ::lstat(path.c_str(), &info) == 0;
 }
+
+bool isNonFile(const std::string& path)
+{
+    struct stat info = {};
+    return ::stat(path.c_str(), &info) == 0 && !S_ISREG(info.st_mode);
+}
 } // namespace qm::platform

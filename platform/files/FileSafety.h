@@ -114,4 +114,9 @@ bool removeFile(const std::string& path);
 
 // True when anything (file, folder, device, dangling link) has this name.
 bool pathExists(const std::string& path);
+
+// True when something other than a regular file has this name: a folder, a
+// device, a FIFO or a socket (a link is followed). False for a file, for
+// nothing, and for a dangling link.
+bool isNonFile(const std::string& path);
 } // namespace qm::platform

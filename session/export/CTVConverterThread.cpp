@@ -7,6 +7,7 @@
 #include "app/host/CTVHost.h"
 #include "app/songlist/TrackInfo.h"
 #include "disc/CAudioDiscBurnBase.h"
+#include "engine/audiofile/io/AudioFileWriterFactory.h"
 #include "engine/audiofile/song/CChannelGroupWrite.h"
 #include "engine/audiofile/song/CSongRead.h"
 #include "engine/audiofile/song/CSongWrite.h"
@@ -161,10 +162,22 @@ juce::SparseSet<int> CTVConverterThread::getWriteFailedSongs() const
     return m_writeFailed;
 }
 
+juce::SparseSet<int> CTVConverterThread::getSongsWithoutPicture() const
+{
+    std::lock_guard<std::mutex> guard(m_stateLock);
+    return m_withoutPicture;
+}
+
 void CTVConverterThread::markFailed(int row, bool writeFailed)
 {
     std::lock_guard<std::mutex> guard(m_stateLock);
     (writeFailed ? m_writeFailed : m_failed).addRange({row, row + 1});
+}
+
+void CTVConverterThread::markWithoutPicture(int row)
+{
+    std::lock_guard<std::mutex> guard(m_stateLock);
+    m_withoutPicture.addRange({row, row + 1});
 }
 
 void CTVConverterThread::songEnded(double lengthSeconds)
@@ -241,132 +254,162 @@ void CTVConverterThread::run()
 
 CTVConverterThread::SongResult CTVConverterThread::convertSong(int index)
 {
-    const int row = m_settings.songs[index];
-    const bool gapsZero = m_settings.gap == 0.0f && m_settings.secondGap == 0.0f;
-    bool mayJoinPrevious = false;
-    bool mayJoinNext = false;
-    double length = 0.0;
-    juce::String name;
-    {
-        const juce::MessageManagerLock lock(this);
-        if (!lock.lockWasGained())
-            return SongResult::Cancelled;
-        CTVHost* host = CTVHost::GetStoredInstance();
-        const TrackInfo* track = host != nullptr ? host->GetTrack(row) : nullptr;
-        if (track == nullptr || !track->readable)
-        {
-            if (track != nullptr)
-                songEnded(track->getLengthInSeconds());
-            return SongResult::Skipped;
-        }
-        const TrackInfo* previous = index > 0 ? host->GetTrack(m_settings.songs[index - 1]) : nullptr;
-        const TrackInfo* next = index + 1 < m_settings.songs.size() ? host->GetTrack(m_settings.songs[index + 1]) : nullptr;
-        mayJoinPrevious = gapsZero && previous != nullptr && previous->readable &&
-                          TrackInfo::CanJoinSeamlessly(track, previous);
-        mayJoinNext = gapsZero && next != nullptr && next->readable && TrackInfo::CanJoinSeamlessly(next, track);
-        // The reader reads a copy: the list may change while it converts.
-        m_song = std::make_unique<TrackInfo>(*track);
-        m_song->normalizeGainValid = track->normalizeGainValid;
-        m_song->normalizeGain = track->normalizeGain;
-        length = track->getLengthInSeconds();
-        name = track->getTextField(TrackInfo::kSongName);
-    }
-
-    // The output.
-    CAudioRecorderOutput* output = nullptr;
-    const SongOutputFiles* names = nullptr;
-    juce::String temporaryBase;
-    bool outputFailed = false;
-    bool joined = false;
-    if (m_settings.burner != nullptr)
-    {
-        output = m_settings.burner;
-        joined = mayJoinPrevious && output->CanWrite();
-        // Every pause is a pregap the disc writer makes, so that it is the
-        // chosen gap in any write mode: none before the first song or a
-        // joined one, and nothing added after the last.
-        const float gap = index == 0 || joined ? 0.0f : m_settings.gap;
-        outputFailed = m_settings.burner->AddTrack(toEngineText(name), joined, true, gap, 0.0f) != DiscResult::Ok;
-    }
-    else
-    {
-        names = OutputsOf(m_settings, row);
-        const int channels = m_settings.fileType == 0 ? std::max(1, m_song->channels) : 2;
-        const int perFile = m_settings.fileType == 0 ? 1 : 2;
-        m_writer = std::make_unique<CSongWrite>(m_settings.formatName.toRawUTF8(), m_settings.sampleRate,
-                                                static_cast<uint16_t>(m_settings.bitDepth),
-                                                static_cast<uint16_t>(channels), static_cast<uint16_t>(perFile),
-                                                static_cast<uint32_t>(m_settings.qualityOption));
-        // Written under a short temporary name in the destination, so that
-        // any name that fits as the final one fits here too.
-        temporaryBase = m_settings.outputFolder
-                            .getChildFile(".qm-" + juce::String::toHexString(juce::Random::getSystemRandom().nextInt()) +
-                                          ".part")
-                            .getFullPathName();
-        outputFailed = names == nullptr || (m_settings.fileType != 0 && m_settings.fileType != 1) ||
-                       !m_writer->Open(toEngineText(temporaryBase), toEngineText(m_settings.extension));
-        output = m_writer.get();
-        joined = mayJoinPrevious && output->CanWrite();
-    }
-
-    bool opened = !outputFailed && m_reader->Open(m_song->song.get());
-    if (opened)
-    {
-        if (CAudioMetaData* metaData = m_reader->GetMetaData())
-            (void)m_song->writeMetadata(*metaData);
-        if (m_converter != nullptr)
-            m_song->applyControls(*m_converter->GetDynamicControl(), true);
-        opened = m_converter != nullptr &&
-                 m_converter->Open(m_reader.get(), output, mayJoinNext && output->CanWrite());
-    }
-    {
-        std::lock_guard<std::mutex> guard(m_stateLock);
-        m_currentLengthSeconds = length;
-        m_songActive = opened;
-    }
-    {
-        const juce::MessageManagerLock lock(this);
-        if (lock.lockWasGained())
-            if (CTVHost* host = CTVHost::GetStoredInstance())
-                host->SetCurrentTrack(row, host->GetMode() == CTVHost::kPlayerMode, false);
-    }
-
+    SongPlan plan;
+    if (const std::optional<SongResult> ended = copySongRecord(index, plan))
+        return *ended;
+    SongOutput output = openOutput(plan);
+    bool pictureLeftOut = false;
+    const bool opened = !output.failed && openReaderAndConverter(output, plan.mayJoinNext, pictureLeftOut);
+    showSongAsCurrent(plan, opened);
     if (!opened)
     {
-        if (m_writer != nullptr)
-        {
-            m_writer->Cancel();
-            m_writer.reset();
-        }
-        songEnded(0.0);
+        abandonSong();
         return SongResult::OpenFailed;
     }
+    const SongResult result = runAndFinishSong(output);
+    if (result == SongResult::Done && pictureLeftOut)
+        markWithoutPicture(plan.row);
+    songEnded(result == SongResult::Done ? plan.length : 0.0);
+    return result;
+}
+
+std::optional<CTVConverterThread::SongResult> CTVConverterThread::copySongRecord(int index, SongPlan& plan)
+{
+    plan.row = m_settings.songs[index];
+    const bool gapsZero = m_settings.gap == 0.0f && m_settings.secondGap == 0.0f;
+    const juce::MessageManagerLock lock(this);
+    if (!lock.lockWasGained())
+        return SongResult::Cancelled;
+    CTVHost* host = CTVHost::GetStoredInstance();
+    const TrackInfo* track = host != nullptr ? host->GetTrack(plan.row) : nullptr;
+    if (track == nullptr || !track->readable)
+    {
+        if (track != nullptr)
+            songEnded(track->getLengthInSeconds());
+        return SongResult::Skipped;
+    }
+    const TrackInfo* previous = index > 0 ? host->GetTrack(m_settings.songs[index - 1]) : nullptr;
+    const TrackInfo* next = index + 1 < m_settings.songs.size() ? host->GetTrack(m_settings.songs[index + 1]) : nullptr;
+    plan.index = index;
+    plan.mayJoinPrevious =
+        gapsZero && previous != nullptr && previous->readable && TrackInfo::CanJoinSeamlessly(track, previous);
+    plan.mayJoinNext = gapsZero && next != nullptr && next->readable && TrackInfo::CanJoinSeamlessly(next, track);
+    // The reader reads a copy: the list may change while it converts.
+    m_song = std::make_unique<TrackInfo>(*track);
+    m_song->normalizeGainValid = track->normalizeGainValid;
+    m_song->normalizeGain = track->normalizeGain;
+    plan.length = track->getLengthInSeconds();
+    plan.name = track->getTextField(TrackInfo::kSongName);
+    return std::nullopt;
+}
+
+CTVConverterThread::SongOutput CTVConverterThread::openOutput(const SongPlan& plan)
+{
+    return m_settings.burner != nullptr ? openBurnTrack(plan) : openFileWriter(plan);
+}
+
+CTVConverterThread::SongOutput CTVConverterThread::openBurnTrack(const SongPlan& plan)
+{
+    SongOutput out;
+    out.output = m_settings.burner;
+    const bool joined = plan.mayJoinPrevious && out.output->CanWrite();
+    // Every pause is a pregap the disc writer makes, so that it is the
+    // chosen gap in any write mode: none before the first song or a
+    // joined one, and nothing added after the last.
+    const float gap = plan.index == 0 || joined ? 0.0f : m_settings.gap;
+    out.failed = m_settings.burner->AddTrack(toEngineText(plan.name), joined, true, gap, 0.0f) != DiscResult::Ok;
+    return out;
+}
+
+CTVConverterThread::SongOutput CTVConverterThread::openFileWriter(const SongPlan& plan)
+{
+    SongOutput out;
+    out.names = OutputsOf(m_settings, plan.row);
+    const int channels = m_settings.fileType == 0 ? std::max(1, m_song->channels) : 2;
+    const int perFile = m_settings.fileType == 0 ? 1 : 2;
+    m_writer = std::make_unique<CSongWrite>(m_settings.formatName.toRawUTF8(), m_settings.sampleRate,
+                                            static_cast<uint16_t>(m_settings.bitDepth),
+                                            static_cast<uint16_t>(channels), static_cast<uint16_t>(perFile),
+                                            static_cast<uint32_t>(m_settings.qualityOption));
+    // Written under a short temporary name in the destination, so that
+    // any name that fits as the final one fits here too.
+    out.temporaryBase =
+        m_settings.outputFolder
+            .getChildFile(".qm-" + juce::String::toHexString(juce::Random::getSystemRandom().nextInt()) + ".part")
+            .getFullPathName();
+    out.failed = out.names == nullptr || (m_settings.fileType != 0 && m_settings.fileType != 1) ||
+                 !m_writer->Open(toEngineText(out.temporaryBase), toEngineText(m_settings.extension));
+    out.output = m_writer.get();
+    return out;
+}
+
+bool CTVConverterThread::openReaderAndConverter(const SongOutput& out, bool mayJoinNext, bool& pictureLeftOut)
+{
+    pictureLeftOut = false;
+    if (!m_reader->Open(m_song->song.get()))
+        return false;
+    // A picture whose path the metadata cannot hold is left out; the
+    // user hears of it when the file is written in a format that would
+    // have carried it (a disc and WAV carry none).
+    if (CAudioMetaData* metaData = m_reader->GetMetaData())
+        pictureLeftOut = m_song->writeMetadata(*metaData) == MetadataWriteResult::PictureLeftOut &&
+                         m_settings.burner == nullptr &&
+                         ExportFormatSupportsPicture(m_settings.formatName.toRawUTF8());
+    if (m_converter != nullptr)
+        m_song->applyControls(*m_converter->GetDynamicControl(), true);
+    return m_converter != nullptr && m_converter->Open(m_reader.get(), out.output, mayJoinNext && out.output->CanWrite());
+}
+
+void CTVConverterThread::showSongAsCurrent(const SongPlan& plan, bool opened)
+{
+    {
+        std::lock_guard<std::mutex> guard(m_stateLock);
+        m_currentLengthSeconds = plan.length;
+        m_songActive = opened;
+    }
+    const juce::MessageManagerLock lock(this);
+    if (lock.lockWasGained())
+        if (CTVHost* host = CTVHost::GetStoredInstance())
+            host->SetCurrentTrack(plan.row, host->GetMode() == CTVHost::kPlayerMode, false);
+}
+
+void CTVConverterThread::abandonSong()
+{
+    if (m_writer != nullptr)
+    {
+        m_writer->Cancel();
+        m_writer.reset();
+    }
+    songEnded(0.0);
+}
+
+CTVConverterThread::SongResult CTVConverterThread::runAndFinishSong(const SongOutput& out)
+{
     if (!m_cancel.load())
         m_converter->Run();
-
     const bool cancelled = m_cancel.load() || m_converter->IsCancelled();
     SongResult result = cancelled ? SongResult::Cancelled : SongResult::Done;
     if (m_writer != nullptr)
     {
         if (cancelled)
             m_writer->Cancel();
-        else if (!finishFileOutput(*names, temporaryBase))
-            result = SongResult::WriteFailed;
+        else
+            result = finishFileOutput(*out.names, out.temporaryBase);
         m_writer.reset();
     }
     else if (!cancelled && m_settings.burner->HasTrackFileFailed())
         result = SongResult::WriteFailed;
-    songEnded(result == SongResult::Done ? length : 0.0);
     return result;
 }
 
-bool CTVConverterThread::finishFileOutput(const SongOutputFiles& names, const juce::String& temporaryBase)
+CTVConverterThread::SongResult CTVConverterThread::finishFileOutput(const SongOutputFiles& names,
+                                                                   const juce::String& temporaryBase)
 {
     if (!m_writer->Close())
     {
         m_writer->Cancel();
         deleteTemporaryFiles(names, temporaryBase);
-        return false;
+        return SongResult::WriteFailed;
     }
     const int count = names.files.size();
     bool ok = true;
@@ -380,9 +423,13 @@ bool CTVConverterThread::finishFileOutput(const SongOutputFiles& names, const ju
                                                      : qm::platform::renameNoReplace(from, to);
         ok = moved == qm::platform::RenameResult::Ok;
     }
-    if (!ok)
-        deleteTemporaryFiles(names, temporaryBase);
-    return ok;
+    if (ok)
+        return SongResult::Done;
+    // Whatever took a name (a folder made meanwhile) or refused the rename,
+    // the file could not be put where it belongs: an open failure, not a
+    // full disk.
+    deleteTemporaryFiles(names, temporaryBase);
+    return SongResult::OpenFailed;
 }
 
 void CTVConverterThread::deleteTemporaryFiles(const SongOutputFiles& names, const juce::String& temporaryBase) const

@@ -6,10 +6,12 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 #include "session/export/ConverterSettings.h"
 
 class CAudioFileConverterPcmOutput;
+class CAudioRecorderOutput;
 class CSongRead;
 class CSongWrite;
 
@@ -60,6 +62,9 @@ public:
     juce::SparseSet<int> getFailedSongs() const;
     // Songs whose output could not be written completely (a full disk).
     juce::SparseSet<int> getWriteFailedSongs() const;
+    // Songs of a file export written without their attached picture, in a
+    // format that carries one: the picture's path does not fit the metadata.
+    juce::SparseSet<int> getSongsWithoutPicture() const;
     bool isFinished() const { return m_finished.load(); }
     // Called on the converter thread right after the finished flag is set
     // (the session wakes its thread with it); set before the thread starts.
@@ -74,11 +79,50 @@ private:
         WriteFailed,
         Cancelled,
     };
+    // What a song's conversion needs of its record, copied under the lock.
+    struct SongPlan
+    {
+        int index = 0;
+        int row = -1;
+        double length = 0.0;
+        juce::String name;
+        bool mayJoinPrevious = false;
+        bool mayJoinNext = false;
+    };
+    // Where a song is written: the burner or the song's writer (with its
+    // final names and its temporary name in the destination).
+    struct SongOutput
+    {
+        CAudioRecorderOutput* output = nullptr;
+        const SongOutputFiles* names = nullptr;
+        juce::String temporaryBase;
+        bool failed = false;
+    };
+
     SongResult convertSong(int index);
-    // Closes the song's writer and moves its files to their names.
-    bool finishFileOutput(const SongOutputFiles& names, const juce::String& temporaryBase);
+    // The song's record copied under the message-manager lock; the result
+    // that ends the song at once (cancelled, skipped), or none.
+    std::optional<SongResult> copySongRecord(int index, SongPlan& plan);
+    SongOutput openOutput(const SongPlan& plan);
+    SongOutput openBurnTrack(const SongPlan& plan);
+    SongOutput openFileWriter(const SongPlan& plan);
+    // Opens the reader on the song with its texts and controls, and the
+    // converter from it to the output; tells whether the picture was left
+    // out of a format that would carry it.
+    bool openReaderAndConverter(const SongOutput& out, bool mayJoinNext, bool& pictureLeftOut);
+    // The read-outs follow the song; the controller makes it current.
+    void showSongAsCurrent(const SongPlan& plan, bool opened);
+    // A song that could not be opened: its writer cancelled, nothing done.
+    void abandonSong();
+    // Runs the converter over the song and closes its output.
+    SongResult runAndFinishSong(const SongOutput& out);
+    // Closes the song's writer and moves its files to their names: Done,
+    // WriteFailed when the writer could not finish its files, OpenFailed
+    // when a file could not take its name.
+    SongResult finishFileOutput(const SongOutputFiles& names, const juce::String& temporaryBase);
     void deleteTemporaryFiles(const SongOutputFiles& names, const juce::String& temporaryBase) const;
     void markFailed(int row, bool writeFailed);
+    void markWithoutPicture(int row);
     // Done seconds and the current song's position together.
     void songEnded(double lengthSeconds);
 
@@ -93,6 +137,7 @@ private:
     mutable std::mutex m_stateLock;
     juce::SparseSet<int> m_failed;
     juce::SparseSet<int> m_writeFailed;
+    juce::SparseSet<int> m_withoutPicture;
     double m_totalSeconds = 0.0;
     double m_doneSeconds = 0.0;
     double m_currentLengthSeconds = 0.0;

@@ -121,51 +121,74 @@ juce::Array<juce::File> DiscBurnSession::findLeftoverDiscImages(const juce::File
 
 bool DiscBurnSession::start()
 {
-    CAudioDiscBurnBase* burner = getBurner();
-    // 1. The drive's record; an index outside the list leaves it zeroed.
-    const int driveIndex = m_disc.getDriveIndex();
     juce::String drivePath;
-    bool driveKnown = false;
-    if (burner != nullptr)
-    {
-        const BurnerLock guard(burner->GetLock().m_section);
-        if (const CDiscBurnImp* imp = burner->GetBurnImp())
-        {
-            const std::vector<DiscBurnDeviceRecord>& devices = imp->GetDevices();
-            if (driveIndex >= 0 && static_cast<size_t>(driveIndex) < devices.size())
-            {
-                m_drive = devices[static_cast<size_t>(driveIndex)];
-                driveKnown = true;
-            }
-        }
-    }
-    // 2. The burner is the audio CD's.
-    if (m_proxy != nullptr)
-    {
-        const BurnerLock guard(m_proxy->GetLock().m_section);
-        m_proxy->SetRequestedDiscKind(CAudioDiscBurnProxy::kDiscKindAudioCD);
-        if (m_proxy->GetCurrentDiscKind() != CAudioDiscBurnProxy::kDiscKindAudioCD)
-            m_proxy->SetRecreate(true);
-    }
-    // 3. The drive opens.
+    const bool driveKnown = copySelectedDriveRecord();
+    requestAudioCdBurner();
+    if (!openSelectedDrive(driveKnown, drivePath))
+        return false;
+    if (!gatherSongsForTheDisc())
+        return false;
+    if (!askAboutSongsOnTheDisc(drivePath))
+        return false;
+    const juce::File tempFolder = checkedTemporaryFolder();
+    if (tempFolder == juce::File())
+        return false;
+    if (!checkSizes(tempFolder))
+        return false;
+    if (!prepareDiscImage(tempFolder))
+        return false;
+    startConverting();
+    return true;
+}
+
+bool DiscBurnSession::copySelectedDriveRecord()
+{
+    // An index outside the list leaves the record zeroed.
+    CAudioDiscBurnBase* burner = getBurner();
+    const int driveIndex = m_disc.getDriveIndex();
+    if (burner == nullptr)
+        return false;
+    const BurnerLock guard(burner->GetLock().m_section);
+    const CDiscBurnImp* imp = burner->GetBurnImp();
+    if (imp == nullptr)
+        return false;
+    const std::vector<DiscBurnDeviceRecord>& devices = imp->GetDevices();
+    if (driveIndex < 0 || static_cast<size_t>(driveIndex) >= devices.size())
+        return false;
+    m_drive = devices[static_cast<size_t>(driveIndex)];
+    return true;
+}
+
+void DiscBurnSession::requestAudioCdBurner()
+{
+    if (m_proxy == nullptr)
+        return;
+    const BurnerLock guard(m_proxy->GetLock().m_section);
+    m_proxy->SetRequestedDiscKind(CAudioDiscBurnProxy::kDiscKindAudioCD);
+    if (m_proxy->GetCurrentDiscKind() != CAudioDiscBurnProxy::kDiscKindAudioCD)
+        m_proxy->SetRecreate(true);
+}
+
+bool DiscBurnSession::openSelectedDrive(bool driveKnown, juce::String& drivePath)
+{
     bool opened = false;
-    burner = getBurner();
+    CAudioDiscBurnBase* burner = getBurner();
     if (driveKnown && burner != nullptr)
     {
         const BurnerLock guard(burner->GetLock().m_section);
         if (CDiscBurnImp* imp = burner->GetBurnImp())
         {
-            opened = imp->SelectDevice(driveIndex) == DiscResult::Ok;
+            opened = imp->SelectDevice(m_disc.getDriveIndex()) == DiscResult::Ok;
             drivePath = toJuceString(imp->GetDrivePath());
         }
     }
     if (!opened)
-    {
         notifyError("DiscBurn_CannotOpenDrive", {}, {});
-        return false;
-    }
+    return opened;
+}
 
-    // 4., 5. The songs.
+bool DiscBurnSession::gatherSongsForTheDisc()
+{
     if (!gatherSongs("DiscBurn_FileNotFound", "DiscBurn_NoSongToExport"))
         return false;
     if (m_songs.size() > kMaxTracks)
@@ -173,12 +196,13 @@ bool DiscBurnSession::start()
         notifyError("DiscBurn_TooManyTracks", {}, {});
         return false;
     }
-    CTVHost* host = CTVHost::GetStoredInstance();
-    if (host == nullptr)
-        return false;
+    return CTVHost::GetStoredInstance() != nullptr;
+}
 
-    // 6. Songs read from the disc in the drive.
+bool DiscBurnSession::askAboutSongsOnTheDisc(const juce::String& drivePath)
+{
     m_songsOnDisc = false;
+    CTVHost* host = CTVHost::GetStoredInstance();
     const DiscLocation disc(drivePath);
     juce::SparseSet<int> onDisc;
     for (int i = 0; i < m_songs.size() && !disc.isEmpty(); ++i)
@@ -189,23 +213,27 @@ bool DiscBurnSession::start()
             if (disc.holds(toJuceString(f->GetPath())))
                 onDisc.addRange({m_songs[i], m_songs[i] + 1});
     }
-    if (!onDisc.isEmpty())
-    {
-        m_songsOnDisc = true;
-        if (!notifyWarning("DiscBurn_NeedToReplaceDisc", onDisc, {}))
-            return false;
-    }
+    if (onDisc.isEmpty())
+        return true;
+    m_songsOnDisc = true;
+    return notifyWarning("DiscBurn_NeedToReplaceDisc", onDisc, {});
+}
 
-    // 7. The temporary folder.
+juce::File DiscBurnSession::checkedTemporaryFolder()
+{
     const juce::String tempText = getCommon().getItemText(CommonExportParameter::kTempDirectory);
     const juce::File tempFolder = juce::File::isAbsolutePath(tempText) ? juce::File(tempText) : juce::File();
     if (tempFolder == juce::File() || !tempFolder.isDirectory())
     {
         notifyError("DiscBurn_CannotCreateTempDir", {}, {});
-        return false;
+        return {};
     }
+    return tempFolder;
+}
 
-    // 8. Sizes.
+bool DiscBurnSession::checkSizes(const juce::File& tempFolder)
+{
+    CTVHost* host = CTVHost::GetStoredInstance();
     juce::SparseSet<int> shortSongs, overSize;
     m_requiredSize = 0;
     for (int i = 0; i < m_songs.size(); ++i)
@@ -229,34 +257,40 @@ bool DiscBurnSession::start()
         notifyError("DiscBurn_Over4GB", overSize, {});
         return false;
     }
-    if (!shortSongs.isEmpty() && m_disc.getDiscFormatIndex() == 0 &&
-        !notifyWarning("DiscBurn_SilenceAppended", shortSongs, {}))
-        return false;
+    return shortSongs.isEmpty() || m_disc.getDiscFormatIndex() != 0 ||
+           notifyWarning("DiscBurn_SilenceAppended", shortSongs, {});
+}
 
-    // 9. The disc image folder, private to this user; a taken name is never
-    // reused (the counter goes on), so nothing races another program in a
-    // shared temporary folder.
+bool DiscBurnSession::createImageFolder(const juce::File& tempFolder)
+{
+    // Private to this user; a taken name is never reused (the counter goes
+    // on), so nothing races another program in a shared temporary folder.
     char stamp[32] = {};
     const std::time_t now = std::time(nullptr);
     std::tm local = {};
     localtime_r(&now, &local);
     std::strftime(stamp, sizeof(stamp), "%Y%m%d%H%M%S", &local);
     const juce::String timed = juce::String(kImagePrefix) + juce::String(stamp);
-    bool created = false;
-    for (int n = -1; n < 1000 && !created; ++n)
+    for (int n = -1; n < 1000; ++n)
     {
         const juce::File folder = tempFolder.getChildFile(n < 0 ? timed : timed + "_" + juce::String(n));
         const auto result = qm::platform::createPrivateFolder(folder.getFullPathName().toStdString());
         if (result == qm::platform::CreateFolderResult::Created)
         {
             m_imageFolder = folder;
-            created = true;
+            return true;
         }
-        else if (result == qm::platform::CreateFolderResult::Failed)
-            break;
+        if (result == qm::platform::CreateFolderResult::Failed)
+            return false;
     }
+    return false;
+}
+
+bool DiscBurnSession::prepareDiscImage(const juce::File& tempFolder)
+{
+    CAudioDiscBurnBase* burner = getBurner();
     bool prepared = false;
-    if (created)
+    if (createImageFolder(tempFolder))
     {
         const BurnerLock guard(burner->GetLock().m_section);
         prepared = burner->SetTempDirectory(toEngineText(m_imageFolder.getFullPathName() + "/")) == DiscResult::Ok &&
@@ -268,10 +302,13 @@ bool DiscBurnSession::start()
     {
         removeImageFolder();
         notifyError("DiscBurn_CannotCreateTempDir", {}, {});
-        return false;
     }
+    return prepared;
+}
 
-    // 10. The speed, the converter, and off it goes.
+void DiscBurnSession::startConverting()
+{
+    CAudioDiscBurnBase* burner = getBurner();
     const int speed = m_disc.getWriteSpeed();
     burner->SetRequestedWriteSpeed(speed == 0 ? CAudioDiscBurnBase::kMaximumWriteSpeed : static_cast<uint32_t>(speed));
     ConverterSettings settings;
@@ -287,7 +324,6 @@ bool DiscBurnSession::start()
     m_cancelRequest.store(false);
     notifyStarted();
     startThread();
-    return true;
 }
 
 const char* DiscBurnSession::checkDisc()
@@ -371,10 +407,10 @@ bool DiscBurnSession::waitForBlankDisc()
 bool DiscBurnSession::createImage()
 {
     // A track file that could not be written fails its song too.
-    juce::SparseSet<int> failed, writeFailed;
-    driveConverter(*this, "DiscBurn_CreateTemp", failed, writeFailed);
-    for (int i = 0; i < writeFailed.size(); ++i)
-        failed.addRange({writeFailed[i], writeFailed[i] + 1});
+    const ConversionOutcome outcome = driveConverter(*this, "DiscBurn_CreateTemp");
+    juce::SparseSet<int> failed = outcome.failed;
+    for (int i = 0; i < outcome.writeFailed.size(); ++i)
+        failed.addRange({outcome.writeFailed[i], outcome.writeFailed[i] + 1});
     if (!failed.isEmpty())
     {
         notifyError("DiscBurn_CannotCreateTempFile", failed, {});

@@ -48,6 +48,27 @@ protected:
 
 private:
     CAudioDiscBurnBase* getBurner() const;
+    // The steps of start, in order; each check that fails has told the user.
+    // Copies the record of the chosen drive; false when there is none.
+    bool copySelectedDriveRecord();
+    // The burner is made (or made again) for audio CDs.
+    void requestAudioCdBurner();
+    // Selects the drive in the burner and gives its path.
+    bool openSelectedDrive(bool driveKnown, juce::String& drivePath);
+    // The songs that open, at most 99 of them.
+    bool gatherSongsForTheDisc();
+    // Songs read from the disc in the drive: the user is asked to go on.
+    bool askAboutSongsOnTheDisc(const juce::String& drivePath);
+    // The temporary folder; none when it is not an existing folder.
+    juce::File checkedTemporaryFolder();
+    // Free space for the disc image, the 4 GiB limit and short songs.
+    bool checkSizes(const juce::File& tempFolder);
+    // The disc image folder, private to this user, under a name not taken.
+    bool createImageFolder(const juce::File& tempFolder);
+    // The image folder made and handed to the burner with the album texts.
+    bool prepareDiscImage(const juce::File& tempFolder);
+    // The write speed, the converter thread and the session thread.
+    void startConverting();
     // The disc check: null when the disc in the drive is suitable, else the
     // reason's key (texts in m_lastTexts).
     const char* checkDisc();

@@ -42,34 +42,61 @@ unsigned FileExportSession::getOutputSampleRate()
 
 bool FileExportSession::start()
 {
-    // 1. The destination.
+    const juce::File folder = checkedDestination();
+    if (folder == juce::File())
+        return false;
+    if (!gatherSongs("Export_FileNotFound", "Export_NoSongToExport") || CTVHost::GetStoredInstance() == nullptr)
+        return false;
+    const std::vector<SongOutputFiles> outputs = nameOutputFiles(folder);
+    juce::Array<juce::File> replaceable;
+    if (!checkOutputNames(folder, outputs, replaceable))
+        return false;
+    if (!checkSpaceAndSizes(folder, outputs))
+        return false;
+    createConverter(folder, outputs, replaceable);
+    notifyStarted();
+    startThread();
+    return true;
+}
+
+juce::File FileExportSession::checkedDestination()
+{
     const juce::String folderText = m_file.getItemText(FileExportParameter::kDestination);
     const juce::File folder = juce::File::isAbsolutePath(folderText) ? juce::File(folderText) : juce::File();
     if (folder == juce::File() || !folder.isDirectory())
     {
         notifyError("Export_DestinationNotFound", {}, {});
-        return false;
+        return {};
     }
+    return folder;
+}
 
-    // 2. The songs.
-    if (!gatherSongs("Export_FileNotFound", "Export_NoSongToExport"))
-        return false;
+int FileExportSession::fileType() const
+{
+    return m_file.getSelectedIndex(FileExportParameter::kFileType) == 0 ? 0 : 1;
+}
+
+juce::String FileExportSession::extension() const
+{
+    return toJuceString(GetExportFileExtension(m_file.getFormatName().toRawUTF8()));
+}
+
+std::vector<SongOutputFiles> FileExportSession::nameOutputFiles(const juce::File& folder) const
+{
     CTVHost* host = CTVHost::GetStoredInstance();
-    if (host == nullptr)
-        return false;
-
-    // 3. Names, and clashes with the song list's files and existing files.
-    const juce::String format = m_file.getFormatName();
-    const juce::String extension = toJuceString(GetExportFileExtension(format.toRawUTF8()));
-    const int fileType = m_file.getSelectedIndex(FileExportParameter::kFileType) == 0 ? 0 : 1;
     std::vector<ExportFileNames::Song> songs;
     for (int i = 0; i < m_songs.size(); ++i)
     {
         const TrackInfo* track = host->GetTrack(m_songs[i]);
         songs.push_back({m_songs[i], track->getTextField(TrackInfo::kSongName), track->channels});
     }
-    const std::vector<SongOutputFiles> outputs = ExportFileNames::name(folder, songs, fileType, extension);
+    return ExportFileNames::name(folder, songs, fileType(), extension());
+}
 
+bool FileExportSession::checkOutputNames(const juce::File& folder, const std::vector<SongOutputFiles>& outputs,
+                                         juce::Array<juce::File>& replaceable)
+{
+    CTVHost* host = CTVHost::GetStoredInstance();
     std::vector<std::string> sources;
     std::set<juce::String> sourcesFolded;
     for (int row = 0; row < host->GetTrackCount(); ++row)
@@ -83,13 +110,19 @@ bool FileExportSession::start()
             sourcesFolded.insert(path.toLowerCase());
         }
     }
-    juce::SparseSet<int> inList, existing;
-    juce::Array<juce::File> replaceable;
+    juce::SparseSet<int> inList, notFiles, existing;
     for (const SongOutputFiles& out : outputs)
     {
         for (const juce::File& f : out.files)
         {
             const std::string path = f.getFullPathName().toStdString();
+            // A folder (or device, FIFO, socket) is never replaced by a song:
+            // no question, nothing written.
+            if (qm::platform::isNonFile(path))
+            {
+                notFiles.addRange({out.row, out.row + 1});
+                continue;
+            }
             bool referred = sourcesFolded.count(f.getFullPathName().toLowerCase()) != 0;
             // A link into the destination names a source under another name.
             if (!referred && qm::platform::pathExists(path))
@@ -110,23 +143,30 @@ bool FileExportSession::start()
         notifyError("Export_AlreadyExistsInSonglist", inList, {});
         return false;
     }
-    if (!existing.isEmpty() && !notifyWarning("Export_AlreadyExists", existing, {folder.getFullPathName()}))
+    if (!notFiles.isEmpty())
+    {
+        notifyError("Export_OutputIsNotAFile", notFiles, {folder.getFullPathName()});
         return false;
+    }
+    return existing.isEmpty() || notifyWarning("Export_AlreadyExists", existing, {folder.getFullPathName()});
+}
 
-    // 4. Space and the 4 GiB limit.
+bool FileExportSession::checkSpaceAndSizes(const juce::File& folder, const std::vector<SongOutputFiles>& outputs)
+{
+    CTVHost* host = CTVHost::GetStoredInstance();
     const unsigned rate = getOutputSampleRate();
     const unsigned bits = static_cast<unsigned>(m_file.getBitDepth());
     const int bitRate = m_file.getBitRate();
     // Uncompressed: a format that offers no bit rates (WAV, AIFF).
     const bool uncompressed = bitRate == 0;
-    const bool withPicture = ExportFormatSupportsPicture(format.toRawUTF8());
+    const bool withPicture = ExportFormatSupportsPicture(m_file.getFormatName().toRawUTF8());
     uint64_t total = 0;
     juce::SparseSet<int> over4GiB;
     for (const SongOutputFiles& out : outputs)
     {
         const TrackInfo* track = host->GetTrack(out.row);
         const double seconds = track->getLengthInSeconds();
-        const int channelsPerFile = fileType == 0 ? 1 : 2;
+        const int channelsPerFile = fileType() == 0 ? 1 : 2;
         uint64_t bytes = uncompressed ? static_cast<uint64_t>(seconds * rate) * channelsPerFile * bits / 8
                                       : static_cast<uint64_t>(seconds * bitRate / 8.0);
         bytes += kHeaderBytes + (withPicture ? track->getPictureFileSize() : 0);
@@ -147,20 +187,23 @@ bool FileExportSession::start()
             notifyError("Export_PCMOver4GB", over4GiB, {});
             return false;
         }
-        if (!notifyWarning("Export_Over4GB", over4GiB, {}))
-            return false;
+        return notifyWarning("Export_Over4GB", over4GiB, {});
     }
+    return true;
+}
 
-    // 5. The converter.
+void FileExportSession::createConverter(const juce::File& folder, const std::vector<SongOutputFiles>& outputs,
+                                        const juce::Array<juce::File>& replaceable)
+{
     ConverterSettings settings;
     settings.songs = m_songs;
-    settings.sampleRate = rate;
+    settings.sampleRate = getOutputSampleRate();
     settings.outputFolder = folder;
-    settings.formatName = format;
-    settings.extension = extension;
-    settings.fileType = fileType;
-    settings.bitDepth = bits;
-    settings.qualityOption = bitRate;
+    settings.formatName = m_file.getFormatName();
+    settings.extension = extension();
+    settings.fileType = fileType();
+    settings.bitDepth = static_cast<unsigned>(m_file.getBitDepth());
+    settings.qualityOption = m_file.getBitRate();
     settings.ditherType = getCommon().getChoiceValue(CommonExportParameter::kDitherType);
     settings.dsdFilter = getCommon().getChoiceValue(CommonExportParameter::kDsdFilter);
     settings.outputs = outputs;
@@ -169,11 +212,6 @@ bool FileExportSession::start()
     // The end of the conversion ends the progress loop's wait at once.
     converter->setFinishedCallback([this] { notify(); });
     setConverterThread(std::move(converter));
-
-    // 6. Off it goes.
-    notifyStarted();
-    startThread();
-    return true;
 }
 
 void FileExportSession::run()
@@ -185,16 +223,19 @@ void FileExportSession::run()
     else
     {
         notifyProcessingStarted();
-        juce::SparseSet<int> failed, writeFailed;
-        driveConverter(*this, nullptr, failed, writeFailed);
-        if (!failed.isEmpty())
+        const ConversionOutcome outcome = driveConverter(*this, nullptr);
+        // The songs written without their pictures are told first: they stay
+        // written whatever fails after them.
+        if (!outcome.withoutPicture.isEmpty())
+            notifyError("Export_PictureLeftOut", outcome.withoutPicture, {});
+        if (!outcome.failed.isEmpty())
         {
-            notifyError("Export_CannotOpenOutputFile", failed, {});
+            notifyError("Export_CannotOpenOutputFile", outcome.failed, {});
             aborted = true;
         }
-        else if (!writeFailed.isEmpty())
+        else if (!outcome.writeFailed.isEmpty())
         {
-            notifyError("Export_CannotWriteOutputFile", writeFailed, {});
+            notifyError("Export_CannotWriteOutputFile", outcome.writeFailed, {});
             aborted = true;
         }
     }

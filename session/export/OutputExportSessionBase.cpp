@@ -136,8 +136,8 @@ void OutputExportSessionBase::setConverterThread(std::unique_ptr<CTVConverterThr
     }
 }
 
-void OutputExportSessionBase::driveConverter(juce::Thread& sessionThread, const char* progressKey,
-                                             juce::SparseSet<int>& failed, juce::SparseSet<int>& writeFailed)
+OutputExportSessionBase::ConversionOutcome OutputExportSessionBase::driveConverter(juce::Thread& sessionThread,
+                                                                                   const char* progressKey)
 {
     withConverter([](CTVConverterThread& c) { c.startThread(); });
     for (;;)
@@ -153,10 +153,13 @@ void OutputExportSessionBase::driveConverter(juce::Thread& sessionThread, const 
             break;
         sessionThread.wait(kPollMs);
     }
+    ConversionOutcome outcome;
     withConverter([&](CTVConverterThread& c) {
-        failed = c.getFailedSongs();
-        writeFailed = c.getWriteFailedSongs();
+        outcome.failed = c.getFailedSongs();
+        outcome.writeFailed = c.getWriteFailedSongs();
+        outcome.withoutPicture = c.getSongsWithoutPicture();
     });
+    return outcome;
 }
 
 void OutputExportSessionBase::stopSessionThread(juce::Thread& sessionThread)

@@ -61,13 +61,22 @@ protected:
     bool gatherSongs(const char* warningKey, const char* errorKey);
     // Session thread: the normalise pass; false only when cancelled.
     bool runNormalizePass(juce::Thread* sessionThread);
+    // What the converter could not do as asked, by song-list row.
+    struct ConversionOutcome
+    {
+        // A reader or output that could not be opened (or a file that could
+        // not take its name).
+        juce::SparseSet<int> failed;
+        // An output that could not be written completely.
+        juce::SparseSet<int> writeFailed;
+        // Written without the attached picture.
+        juce::SparseSet<int> withoutPicture;
+    };
     // Session thread: starts the converter thread and reports its progress
     // (under the key, null for none) every 200 ms, or at once when it
     // finishes (the converter's end notifies the session thread), until it
-    // has finished or the thread is asked to exit. Then the songs that
-    // failed: to open, and to be written completely.
-    void driveConverter(juce::Thread& sessionThread, const char* progressKey, juce::SparseSet<int>& failed,
-                        juce::SparseSet<int>& writeFailed);
+    // has finished or the thread is asked to exit. Then what it could not do.
+    ConversionOutcome driveConverter(juce::Thread& sessionThread, const char* progressKey);
     // For the destructor of a session that runs on its own thread: cancels,
     // asks the thread to end, wakes it and waits for it without a limit,
     // then deletes the converter. The framework joins by polling, which the

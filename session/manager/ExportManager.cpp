@@ -212,6 +212,7 @@ bool ExportManager::exportSessionAskRepeat(ExportSession* session)
 {
     bool repeat = false;
     const bool asked = m_relay.call([&] {
+        const juce::ScopedValueSetter<bool> asking(m_askingToRepeat, true);
         CallListeners([&](ExportSessionListener& listener) {
             const bool answer = listener.exportSessionAskRepeat(session);
             repeat = repeat || answer;

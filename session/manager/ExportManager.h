@@ -63,6 +63,11 @@ public:
     // the next starts); null when there is none.
     ExportSession* getStoredSession() const { return m_session.get(); }
 
+    // Message thread: true while the stored session waits for the answer to
+    // whether it should write its disc image again. Its disc write is over
+    // then; nothing is being written.
+    bool isAskingToRepeat() const { return m_askingToRepeat; }
+
     // True when a drive of the burner can write CD-R discs.
     bool hasUsableDrive();
 
@@ -91,6 +96,7 @@ private:
 
     std::unique_ptr<ExportSession> m_session;
     bool m_busy = false;
+    bool m_askingToRepeat = false;
     // Counts the sessions stored so far; tags posted progress.
     std::uint64_t m_serial = 0;
     CCriticalSection m_lock;

@@ -435,6 +435,15 @@ void MainComponent::quitSafely()
         CTVHost::QuitApplication();
         return;
     }
+    // At the question after a disc write the burn is over: quitting answers
+    // it with No, and the program quits once the session has cleaned up.
+    if (exports->isAskingToRepeat())
+    {
+        m_host.SetQuitAfterSession(true);
+        if (m_progress != nullptr && m_progress->getWindow() != nullptr)
+            m_progress->getWindow()->exitModalState(0);
+        return;
+    }
     if (ExportSession* session = exports->getStoredSession())
         session->pause();
     if (m_progress != nullptr && m_progress->getWindow() != nullptr && m_progress->getWindow()->isCurrentlyModal(false))

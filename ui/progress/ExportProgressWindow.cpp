@@ -1,5 +1,7 @@
 #include "ui/progress/ExportProgressWindow.h"
 
+#include <cmath>
+
 #include "app/core/CBJXResource.h"
 #include "session/manager/ExportManager.h"
 #include "session/manager/ExportSession.h"
@@ -14,6 +16,20 @@ juce::String Text(const char* key)
 {
     return CBJXResource::GetString(key);
 }
+
+// The program's look draws a bar at 1.0 as the moving stripes of a progress
+// it cannot tell, which reads as work still going on; a finished bar is
+// drawn full instead.
+class FinishedBarLook final : public juce::LookAndFeel_V2
+{
+public:
+    void drawProgressBar(juce::Graphics& g, juce::ProgressBar& bar, int width, int height, double progress,
+                         const juce::String& text) override
+    {
+        juce::LookAndFeel_V2::drawProgressBar(g, bar, width, height, progress >= 1.0 ? std::nextafter(1.0, 0.0) : progress,
+                                              text);
+    }
+};
 } // namespace
 
 ExportProgressWindow::ExportProgressWindow()
@@ -60,6 +76,15 @@ void ExportProgressWindow::show()
         m_window = std::make_unique<SemiModalAlertWindow>(getTitle(), juce::String(),
                                                           juce::MessageBoxIconType::NoIcon, this);
         m_window->addProgressBarComponent(m_progress);
+        m_barLook = std::make_unique<FinishedBarLook>();
+        for (juce::Component* child : m_window->getChildren())
+            if (auto* bar = dynamic_cast<juce::ProgressBar*>(child))
+            {
+                // The bar keeps the colours the program's look gave it.
+                for (const int id : {juce::ProgressBar::backgroundColourId, juce::ProgressBar::foregroundColourId})
+                    bar->setColour(id, bar->findColour(id));
+                bar->setLookAndFeel(m_barLook.get());
+            }
         addButtons(*m_window);
     }
     m_window->setAlwaysOnTop(false);
@@ -161,9 +186,11 @@ bool DiscBurnProgressWindow::exportSessionAskRepeat(ExportSession* session)
     if (session == nullptr || juce::String(session->getTitleKey()) != "DiscBurn_Title")
         return false;
     show();
-    m_progress = 0.0;
+    // The write is over: a disc written in full reads 100 %; after a failure
+    // the bar stays where the write stopped.
     if (session->hasSucceeded())
     {
+        m_progress = 1.0;
         m_window->setColour(juce::AlertWindow::textColourId, juce::Colour(0xFF000000));
         setMessage(Text("DiscBurn_Completed"));
         m_yes->setButtonText(Text("Button_Burn"));
@@ -185,6 +212,8 @@ bool DiscBurnProgressWindow::exportSessionAskRepeat(ExportSession* session)
         m_window->enterModalState(true);
     if (answer)
     {
+        // The next write starts from nothing.
+        m_progress = 0.0;
         m_window->setColour(juce::AlertWindow::textColourId, juce::Colour(0xFF000000));
         setMessage(m_window->getProperties()[CTVLookAndFeel::kAlertMessageProperty].toString());
         showQuestionButtons(false);

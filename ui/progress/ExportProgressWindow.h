@@ -41,13 +41,17 @@ protected:
     // Sets the window's message (a text with "%1" gets the first value).
     void setMessage(const juce::String& message);
 
+    // The progress bar's look (it outlives the window): a finished bar is
+    // drawn full.
+    std::unique_ptr<juce::LookAndFeel> m_barLook;
     std::unique_ptr<SemiModalAlertWindow> m_window;
     juce::TextButton m_cancel;
     double m_progress = 0.0;
 };
 
 // The window of a disc burn: after each write it asks whether to burn
-// another disc (after success) or to retry (after a failure).
+// another disc (after success, the bar at 100 %) or to retry (after a
+// failure, the bar where the write stopped).
 class DiscBurnProgressWindow : public ExportProgressWindow
 {
 public:

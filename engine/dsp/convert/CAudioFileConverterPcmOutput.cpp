@@ -39,6 +39,9 @@ bool CAudioFileConverterBase::Open(CAudioPlayerInput* input, CAudioRecorderOutpu
     m_continuing = m_followedDirectly;
     m_input = input;
     m_output = output;
+    // A new song starts at frame 0: until its run begins, the read-out must
+    // not go on showing where the previous song ended.
+    m_publishedPosition.store(0);
     m_passThrough.store(false);
     m_followedDirectly = followedDirectly;
     m_meterChannels.store(0);

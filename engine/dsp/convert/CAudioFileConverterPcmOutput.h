@@ -56,6 +56,7 @@ public:
     bool IsHoldingAtPause() const { return m_holding.load() && m_pause.load(); }
     // The input's position in frames and its rate, published per block read
     // so that other threads never ask the input while Run reads from it.
+    // Open sets the position back to 0.
     uint64_t GetPublishedPosition() const { return m_publishedPosition.load(); }
     uint32_t GetPublishedSampleRate() const { return m_publishedRate.load(); }
 

@@ -110,6 +110,82 @@ TEST_F(CancelAndPause, CancelAtEachStage)
     }
 }
 
+// Progress follows the frames converted: read when each song has been
+// opened and not yet run, then held after its first block and at about every
+// second within it, the bar shows the finished songs plus the position,
+// never the previous song's end counted again.
+TEST_F(CancelAndPause, ProgressFollowsTheConvertedFramesAtEveryPause)
+{
+    constexpr double kSongSeconds = 4.0;
+    constexpr int kSongs = 3;
+    for (const char* name : {"a", "b", "c"})
+        Song(name, kSongSeconds);
+    struct Hold
+    {
+        int song;
+        bool opened; // opened, its conversion not run yet
+        double position;
+        double progress;
+    };
+    std::vector<Hold> holds;
+    auto positionOf = [&] {
+        int h = 0, m = 0;
+        float s = 0.0f;
+        events.running->getPositionHourMinSec(h, m, s);
+        return (h * 60 + m) * 60 + static_cast<double>(s);
+    };
+    // Called on the converter thread once the song is open; it then holds
+    // after its first block.
+    current.call = [&](int index) {
+        if (index < 0 || host->GetMode() != CTVHost::kSessionMode)
+            return;
+        holds.push_back({index, true, positionOf(), events.running->getProgress()});
+        events.running->pause();
+    };
+    // Every hold is noted; the export then goes on until it has moved about a
+    // second and holds again.
+    events.onProgress = [&](double, const char* key) {
+        if (key != nullptr || events.running == nullptr || !events.running->isPaused())
+            return;
+        const int song = host->GetCurrentIndexForMode(CTVHost::kSessionMode);
+        const double position = positionOf();
+        holds.push_back({song, false, position, events.running->getProgress()});
+        events.running->resume();
+        const auto deadline = juce::Time::getMillisecondCounter() + 10000;
+        while (positionOf() < position + 1.0 && positionOf() >= position &&
+               juce::Time::getMillisecondCounter() < deadline)
+            juce::Thread::yield();
+        if (host->GetCurrentIndexForMode(CTVHost::kSessionMode) == song)
+            events.running->pause();
+    };
+    ASSERT_TRUE(Export());
+    events.onProgress = nullptr;
+    current.call = nullptr;
+    EXPECT_FALSE(events.aborted);
+
+    int opened = 0, within = 0;
+    for (const Hold& hold : holds)
+    {
+        SCOPED_TRACE(testing::Message() << "song " << hold.song << (hold.opened ? " opened" : " held") << " at "
+                                        << hold.position << " s");
+        ASSERT_GE(hold.song, 0);
+        ASSERT_LT(hold.song, kSongs);
+        EXPECT_LE(hold.position, kSongSeconds);
+        if (hold.opened)
+        {
+            EXPECT_EQ(hold.song, opened++) << "each song opened once, in order";
+            EXPECT_EQ(hold.position, 0.0);
+        }
+        else
+        {
+            ++within;
+        }
+        EXPECT_NEAR(hold.progress, (hold.song * kSongSeconds + hold.position) / (kSongs * kSongSeconds) * 100.0, 1e-3);
+    }
+    EXPECT_EQ(opened, kSongs);
+    EXPECT_GE(within, kSongs) << "held within every song";
+}
+
 // Pauses and resumes from a timer on the message thread, at random moments.
 class RandomPauses : public juce::Timer
 {

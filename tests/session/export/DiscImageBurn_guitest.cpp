@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
+#include <thread>
 
 #include "app/core/WideText.h"
 #include "engine/audiofile/cd/CAudioCDRead.h"
@@ -97,6 +99,24 @@ protected:
         return tracks;
     }
 
+    // Burns two 4-second songs to the image target, registers it as a CD
+    // drive and makes its two tracks the whole song list, under the names.
+    // The burned tracks' left channels.
+    std::vector<std::vector<int32_t>> DiscOfTwoSongs(const std::string& target, const std::string& first,
+                                                     const std::string& second)
+    {
+        Song("a", 4.0);
+        Song("b", 4.0);
+        EXPECT_TRUE(Burn(ParamsFor(target)));
+        EXPECT_TRUE(events.session != nullptr && events.session->hasSucceeded());
+        const auto tracks = ReadBack(target);
+        while (host->GetTrackCount() > 0)
+            host->RemoveTracks(host->GetTrackCount() - 1, true, true, true);
+        EXPECT_EQ(AddRecord(target + "/Track01.cda", first), 0);
+        EXPECT_EQ(AddRecord(target + "/Track02.cda", second), 1);
+        return tracks;
+    }
+
     juce::File temp;
     std::vector<std::string> targets;
 };
@@ -181,18 +201,10 @@ bool Blank(const std::string& target)
 // second disc leaves nothing behind.
 TEST_F(DiscImageBurn, SongsFromTheDiscInTheDrive)
 {
-    Song("a", 4.0);
-    Song("b", 4.0);
     const std::string target = Target("source");
-    ASSERT_TRUE(Burn(ParamsFor(target)));
-    ASSERT_TRUE(events.session->hasSucceeded());
-    const auto original = ReadBack(target); // registers the image as a CD drive
+    const auto original = DiscOfTwoSongs(target, "one", "two");
     ASSERT_EQ(original.size(), 2u);
-
-    while (host->GetTrackCount() > 0)
-        host->RemoveTracks(host->GetTrackCount() - 1, true, true, true);
-    ASSERT_EQ(AddRecord(target + "/Track01.cda", "one"), 0);
-    ASSERT_EQ(AddRecord(target + "/Track02.cda", "two"), 1);
+    ASSERT_EQ(host->GetTrackCount(), 2);
 
     RepeatAnswers repeat;
     exports->AddListener(&repeat);
@@ -264,6 +276,64 @@ TEST_F(DiscImageBurn, SongsFromTheDiscInTheDrive)
     EXPECT_TRUE(Blank(target));
     EXPECT_TRUE(temp.findChildFiles(juce::File::findDirectories | juce::File::findFiles, false, "*").isEmpty());
     exports->RemoveListener(&repeat);
+}
+
+// Tracks of a disc image burned while the player holds the first of them,
+// stopped, paused or playing, and while another thread scans every drive and
+// opens its disc as the disc-open sheet does: each try makes its track files
+// and writes the disc, and the player gets its song back.
+TEST_F(DiscImageBurn, DiscTracksWhileThePlayerHoldsOne)
+{
+    OpenDevice(44100.0);
+    StartBlocks();
+    const auto original = DiscOfTwoSongs(Target("source"), "Track01", "Track02");
+    ASSERT_EQ(original.size(), 2u);
+    ASSERT_EQ(host->GetTrackCount(), 2);
+
+    std::atomic<bool> scanning{true};
+    std::atomic<int> scans{0};
+    std::thread scanner([&] {
+        while (scanning.load())
+        {
+            for (const std::string& name : qm::platform::CdDriveRegistry::Instance().GetDriveNames())
+            {
+                CAudioCDRead reader(true);
+                (void)reader.Open(toEngineText(juce::String(name)).c_str());
+            }
+            ++scans;
+        }
+    });
+    const struct
+    {
+        const char* name;
+        int state;
+    } states[] = {{"stopped", CTVHost::kStopped}, {"paused", CTVHost::kPaused}, {"playing", CTVHost::kPlaying}};
+    events.answer = [](const std::string&) { return true; };
+    for (const auto& c : states)
+    {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(host->SetCurrentTrack(0, true, false));
+        host->SetTransportState(c.state);
+        ASSERT_EQ(host->GetTransportState(), c.state);
+        const std::string target = Target(std::string("copy-") + c.name);
+        ASSERT_TRUE(Burn(ParamsFor(target)));
+        EXPECT_FALSE(events.aborted);
+        EXPECT_EQ(events.find("error DiscBurn_CannotCreateTempFile"), nullptr);
+        ASSERT_NE(events.session, nullptr);
+        EXPECT_TRUE(events.session->hasSucceeded());
+        EXPECT_EQ(host->GetCurrentIndexForMode(CTVHost::kPlayerMode), 0);
+        EXPECT_NE(host->GetPlayer()->GetSource(), nullptr) << "the player holds its song again";
+        const auto burned = ReadBack(target);
+        ASSERT_EQ(burned.size(), original.size());
+        for (size_t t = 0; t < burned.size(); ++t)
+        {
+            ASSERT_GE(burned[t].size(), original[t].size()) << t;
+            EXPECT_TRUE(std::equal(original[t].begin(), original[t].end(), burned[t].begin())) << "track " << t;
+        }
+    }
+    scanning = false;
+    scanner.join();
+    EXPECT_GT(scans.load(), 0);
 }
 
 // A rewritable image: refused while a song of the list is one of its tracks,

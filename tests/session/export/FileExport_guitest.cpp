@@ -56,7 +56,7 @@ TEST_F(FileExport, FilesPerSongAndFileType)
 }
 
 // The third of five songs fails: its source goes away once the checks have
-// passed, or a folder has taken its file's name. The two before it stay
+// passed, or a folder takes its file's name while the songs are written. The two before it stay
 // written, nothing of it or the later songs is left.
 TEST_F(FileExport, AFailedSongStopsTheRest)
 {
@@ -72,8 +72,10 @@ TEST_F(FileExport, AFailedSongStopsTheRest)
     const Case cases[] = {
         {"source gone", [] {}, [&] { juce::File(folder.file("c.src.wav").string()).deleteFile(); },
          "error Export_CannotOpenOutputFile"},
-        {"a folder has the name", [&] { out.getChildFile("c.wav").createDirectory(); }, [] {},
-         "error Export_CannotWriteOutputFile"},
+        // Made after the checks: its file cannot take its name, which is
+        // told as such, not as a full disk.
+        {"a folder takes the name meanwhile", [] {}, [&] { out.getChildFile("c.wav").createDirectory(); },
+         "error Export_CannotOpenOutputFile"},
     };
     for (const Case& c : cases)
     {
@@ -166,6 +168,28 @@ TEST_F(FileExport, TheChecksBeforeAnythingIsWritten)
     out.getChildFile("one.wav").loadFileAsData(after);
     EXPECT_EQ(after, before);
     events.answer = nullptr;
+
+    // Something that is not a file at an output name (a folder, or a link to
+    // one): refused with its own message, without the replace question the
+    // existing file would raise, and nothing written.
+    const juce::File elsewhere(folder.file("elsewhere").string());
+    ASSERT_TRUE(elsewhere.createDirectory());
+    const std::function<bool(const juce::File&)> notFiles[] = {
+        [](const juce::File& f) { return f.createDirectory().wasOk(); },
+        [&](const juce::File& f) { return elsewhere.createSymbolicLink(f, true); },
+    };
+    for (const auto& make : notFiles)
+    {
+        const juce::File two = out.getChildFile("two.wav");
+        ASSERT_TRUE(make(two));
+        EXPECT_FALSE(Start());
+        ASSERT_EQ(events.names(), std::vector<std::string>{"error Export_OutputIsNotAFile"});
+        EXPECT_EQ(events.events[0].songs, qm::test::RowSet({1}));
+        EXPECT_EQ(events.events[0].texts, juce::StringArray{out.getFullPathName()});
+        EXPECT_EQ(OutFiles(), juce::StringArray{"one.wav"});
+        EXPECT_EQ(Bytes(out.getChildFile("one.wav")), before);
+        ASSERT_TRUE(two.isSymbolicLink() ? two.deleteFile() : two.deleteRecursively());
+    }
 
     // An output that is a file of the song list: refused before any replace
     // question, by its name without regard to case, or through a link.
@@ -342,5 +366,43 @@ TEST_F(FileExport, ZeroTotalLengthGivesNoProgress)
     ASSERT_TRUE(qm::test::PumpUntil([&] { return converter.isFinished(); }));
     EXPECT_EQ(converter.getProgress(), 0.0);
     EXPECT_TRUE(converter.getFailedSongs().isEmpty());
+}
+} // namespace
+
+namespace
+{
+// A picture whose path the metadata cannot hold goes out without the song's
+// picture, and the user is told which song, in a format that would carry it;
+// the export itself goes on and succeeds.
+TEST_F(FileExport, ASongExportedWithoutItsPictureIsTold)
+{
+    Song("long", 0.2);
+    Song("none", 0.2);
+    const juce::String deep = "/" + juce::String::repeatedString("folder/", 150) + "cover.jpg";
+    host->GetTrack(0)->setPicturePath(deep);
+    const struct
+    {
+        int format;
+        std::vector<std::string> events;
+    } cases[] = {
+        {F::kFormatAiff, {"started", "processing", "error Export_PictureLeftOut", "finished"}},
+        // WAV files carry no picture at all: nothing to tell.
+        {F::kFormatWav, {"started", "processing", "finished"}},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.format);
+        ASSERT_TRUE(file.selectChoiceByValue(F::kFormat, c.format));
+        ASSERT_TRUE(Export());
+        EXPECT_EQ(events.names(), c.events);
+        if (const auto* told = events.find("error Export_PictureLeftOut"))
+        {
+            EXPECT_EQ(told->songs, qm::test::RowSet({0}));
+        }
+        EXPECT_FALSE(events.aborted);
+        EXPECT_EQ(OutFiles().size(), 2);
+        for (const juce::File& f : out.findChildFiles(juce::File::findFiles, false, "*"))
+            f.deleteFile();
+    }
 }
 } // namespace

@@ -100,12 +100,29 @@ TEST(ExportLooks, Pictures)
         scene.SessionWindow(std::make_unique<Tavrel::DiscEraseProgressWindow>(), "DiscErase_Title",
                             "DiscErase_Erase", {}, "erase");
 
+        // The export's own messages, as the main window shows them: the
+        // key's text, then the songs.
+        for (const char* key : {"Export_OutputIsNotAFile", "Export_PictureLeftOut"})
+        {
+            qm::test::ModalResponder responder([&](juce::Component& modal, qm::test::ModalResponder& self) {
+                scene.Keep(scene.Snap(modal), key);
+                qm::test::ModalResponder::pressKey("Return")(modal, self);
+            });
+            const juce::String text =
+                CBJXResource::GetString(key).replace("%1", "/home/user/Music/Export").replace("##", "\n");
+            showOkMessageBox(juce::MessageBoxIconType::WarningIcon, CBJXResource::GetString("Common_ErrorDialogTitle"),
+                             text, "Song number 1");
+            EXPECT_TRUE(responder.answered());
+        }
+
         // The burn window's two questions.
         for (const bool succeeded : {true, false})
         {
             auto window = std::make_unique<Tavrel::DiscBurnProgressWindow>();
             std::atomic<int> answered{-1};
-            auto owned = std::make_unique<ScriptedExportSession>("DiscBurn_Title", [&answered](ScriptedExportSession& s) {
+            auto owned = std::make_unique<ScriptedExportSession>("DiscBurn_Title", [&answered, succeeded](ScriptedExportSession& s) {
+                // Where the write's last report left the bar.
+                s.notifyProgress(succeeded ? 96.0 : 40.0, "DiscBurn_WriteTracks", {});
                 answered = s.notifyAskRepeat() ? 1 : 0;
                 s.waitForStop();
                 s.notifyFinished(true);
@@ -116,6 +133,16 @@ TEST(ExportLooks, Pictures)
             qm::test::ModalResponder responder([&](juce::Component& modal, qm::test::ModalResponder& self) {
                 scene.Keep(scene.Snap(modal), succeeded ? "burn-again" : "burn-retry");
                 qm::test::ModalResponder::pressKey("Escape")(modal, self);
+            });
+            // The bar moves to its value on a timer of its own: pictured once
+            // the question has been up for a while.
+            juce::uint32 asked = 0;
+            responder.acceptOnly([&](juce::Component&) {
+                if (!window->getButtonRow().isShowing())
+                    return false;
+                if (asked == 0)
+                    asked = juce::Time::getMillisecondCounter();
+                return juce::Time::getMillisecondCounter() - asked > 800;
             });
             ASSERT_TRUE(scene.exports->startSession(std::move(owned)));
             ASSERT_TRUE(qm::test::PumpUntil([&] { return answered >= 0; }, 10));

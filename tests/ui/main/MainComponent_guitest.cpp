@@ -5,6 +5,7 @@
 #include "app/commands/ActionManagerCommand.h"
 #include "tests/session/ScriptedExportSession.h"
 #include "tests/support/ModalResponder.h"
+#include "tests/support/Screenshots.h"
 #include "tests/support/XInput.h"
 #include "tests/ui/export/ExportUiFixture.h"
 #include "ui/export/ExportSheet.h"
@@ -332,6 +333,55 @@ TEST_F(Main, QuitLogic)
     EXPECT_EQ(quits, 1) << "not before the session has ended";
     ASSERT_TRUE(SessionEnded());
     ASSERT_TRUE(qm::test::PumpUntil([&] { return quits == 2; }, 5));
+    host->SetQuitAfterSession(false);
+}
+
+// A quit at the question after a burn (the write is over) asks nothing about
+// stopping the burn: it answers the question with No and quits once the
+// session has ended.
+TEST_F(Main, AQuitAfterTheBurnAsksNothingAboutBurning)
+{
+    std::atomic<int> answer{-1};
+    StartSession("DiscBurn_Title", [&answer](ScriptedExportSession& s) {
+        s.notifyStarted();
+        s.notifyProgress(99.0, "DiscBurn_CloseSession", {});
+        answer = s.notifyAskRepeat() ? 1 : 0;
+        s.notifyFinished(false);
+    });
+    auto isProgressWindow = [this](juce::Component& modal) {
+        return component->getProgressWindow() != nullptr && &modal == component->getProgressWindow()->getWindow();
+    };
+    // Any other box is a question the quit should not have asked.
+    bool askedAboutBurning = false;
+    ModalResponder other([&](juce::Component& modal, ModalResponder& self) {
+        askedAboutBurning = true;
+        ModalResponder::pressButton("No")(modal, self);
+    });
+    other.acceptOnly([&](juce::Component& modal) { return !isProgressWindow(modal); });
+    double shown = -1.0;
+    ModalResponder question([&](juce::Component&, ModalResponder&) {
+        shown = component->getProgressWindow()->getProgress();
+        (void)qm::test::screenshots::captureScreen("BurnQuit", "at-the-question");
+        component->quitSafely();
+    });
+    // Answered once the question has been up long enough to be drawn.
+    juce::uint32 asked = 0;
+    question.acceptOnly([&](juce::Component& modal) {
+        auto* burn = dynamic_cast<Tavrel::DiscBurnProgressWindow*>(component->getProgressWindow());
+        if (!isProgressWindow(modal) || burn == nullptr || !burn->getButtonRow().isShowing())
+            return false;
+        if (asked == 0)
+            asked = juce::Time::getMillisecondCounter();
+        return juce::Time::getMillisecondCounter() - asked > 500;
+    });
+    ASSERT_TRUE(SessionEnded());
+    ASSERT_TRUE(qm::test::PumpUntil([&] { return quits == 1; }, 5));
+    EXPECT_FALSE(askedAboutBurning);
+    EXPECT_EQ(answer.load(), 0) << "the question answered No";
+    EXPECT_EQ(shown, 1.0) << "the finished burn's bar reads 100 %";
+    // The whole screen once the window has gone: nothing of it stays behind.
+    qm::test::PumpFor(300);
+    (void)qm::test::screenshots::captureScreen("BurnQuit", "after-the-burn");
     host->SetQuitAfterSession(false);
 }
 } // namespace

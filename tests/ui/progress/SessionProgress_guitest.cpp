@@ -46,6 +46,23 @@ protected:
         return false;
     }
 
+    // The pixels of the window's bar, left of its text, that show the bar's
+    // background: none for a full bar.
+    int BackgroundInBar() const
+    {
+        for (juce::Component* child : progress->getWindow()->getChildren())
+            if (auto* bar = dynamic_cast<juce::ProgressBar*>(child))
+            {
+                const juce::Image image = bar->createComponentSnapshot(bar->getLocalBounds(), true, 1.0f);
+                const juce::Colour background = bar->findColour(juce::ProgressBar::backgroundColourId);
+                int count = 0;
+                for (int x = image.getWidth() / 10; x < image.getWidth() * 4 / 10; ++x)
+                    count += image.getPixelAt(x, image.getHeight() / 2) == background ? 1 : 0;
+                return count;
+            }
+        return -1;
+    }
+
     ScriptedSession* session = nullptr;
     std::unique_ptr<ExportProgressWindow> progress;
 };
@@ -110,9 +127,12 @@ TEST_F(SessionProgress, TheBurnWindowsQuestions)
     auto& burn = static_cast<DiscBurnProgressWindow&>(*progress);
     Start("DiscBurn_Title", [](ScriptedSession& s) {
         s.waitForStep(1);
+        // The last progress a write reports need not reach 100.
+        s.notifyProgress(96.0, "DiscBurn_CloseSession", {});
         s.repeats = s.notifyAskRepeat() ? 1 : 0; // succeeded
         s.waitForStep(2);
         s.succeeded = false;
+        s.notifyProgress(40.0, "DiscBurn_WriteTracks", {});
         s.repeats = s.notifyAskRepeat() ? 1 : 0;
         s.waitForStep(3);
         s.notifyProgress(30.0, "DiscBurn_WriteTracks", {});
@@ -120,15 +140,31 @@ TEST_F(SessionProgress, TheBurnWindowsQuestions)
     });
     progress->show();
 
-    // Success: "Create" / "Don't Create", Escape answers No.
+    // Success: "Create" / "Don't Create", the bar full; Escape answers No.
+    double shown = -1.0;
+    int background = -1;
     {
         // The window is modal while the session runs: the responder waits for the question.
-        qm::test::ModalResponder responder(qm::test::ModalResponder::pressKey("Escape"));
-        responder.acceptOnly([&](juce::Component&) { return HasButton(Text("Button_DontBurn")); });
+        qm::test::ModalResponder responder([&](juce::Component& modal, qm::test::ModalResponder& self) {
+            shown = progress->getProgress();
+            background = BackgroundInBar();
+            qm::test::ModalResponder::pressKey("Escape")(modal, self);
+        });
+        // The bar moves to its value on a timer of its own.
+        juce::uint32 asked = 0;
+        responder.acceptOnly([&](juce::Component&) {
+            if (!HasButton(Text("Button_DontBurn")))
+                return false;
+            if (asked == 0)
+                asked = juce::Time::getMillisecondCounter();
+            return juce::Time::getMillisecondCounter() - asked > 300;
+        });
         session->step = 1;
         ASSERT_TRUE(qm::test::PumpUntil([&] { return session->repeats >= 0; }, 10));
     }
     EXPECT_EQ(session->repeats, 0);
+    EXPECT_EQ(shown, 1.0) << "a finished burn reads 100 %";
+    EXPECT_EQ(background, 0) << "drawn full, not as the stripes of an unknown progress";
     EXPECT_EQ(burn.getYesButton().getButtonText(), Text("Button_Burn"));
     EXPECT_EQ(burn.getNoButton().getButtonText(), Text("Button_DontBurn"));
     EXPECT_EQ(Message(), Text("DiscBurn_Completed"));
@@ -148,6 +184,7 @@ TEST_F(SessionProgress, TheBurnWindowsQuestions)
             EXPECT_TRUE(HasButton(Text("Button_BurnRetry")));
             EXPECT_TRUE(HasButton(Text("Button_Stop")));
             EXPECT_FALSE(HasButton(Text("Button_Cancel")));
+            shown = progress->getProgress();
             qm::test::ModalResponder::pressKey("Return")(modal, self);
         });
         responder.acceptOnly([&](juce::Component&) { return HasButton(Text("Button_BurnRetry")); });
@@ -156,6 +193,8 @@ TEST_F(SessionProgress, TheBurnWindowsQuestions)
     }
     EXPECT_EQ(session->repeats, 1);
     EXPECT_TRUE(red) << "the retry question is red";
+    EXPECT_EQ(shown, 0.4) << "a failed burn reads where its write stopped";
+    EXPECT_EQ(progress->getProgress(), 0.0) << "the retry starts from nothing";
     EXPECT_EQ(Message(), "Burn failed.\n" + Text("DiscBurn_Retry"));
     EXPECT_EQ(progress->getWindow()->findColour(juce::AlertWindow::textColourId).getARGB(), 0xFF000000u);
     EXPECT_TRUE(HasButton(Text("Button_Cancel")));
