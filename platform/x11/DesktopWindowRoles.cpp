@@ -98,29 +98,6 @@ bool markAsDialogOf(NativeWindow window, NativeWindow owner, bool modal)
     return true;
 }
 
-bool setClientSizeLimits(NativeWindow window, int minWidth, int minHeight, int maxWidth, int maxHeight)
-{
-    Display* x = display();
-    if (x == nullptr || window == 0)
-        return false;
-    const Window w = static_cast<Window>(window);
-    XSizeHints* hints = XAllocSizeHints();
-    if (hints == nullptr)
-        return false;
-    long supplied = 0;
-    if (XGetWMNormalHints(x, w, hints, &supplied) == 0)
-        hints->flags = 0;
-    hints->flags |= PMinSize | PMaxSize;
-    hints->min_width = minWidth;
-    hints->min_height = minHeight;
-    hints->max_width = maxWidth;
-    hints->max_height = maxHeight;
-    XSetWMNormalHints(x, w, hints);
-    XFree(hints);
-    XSync(x, False);
-    return true;
-}
-
 NativeWindow transientParentOf(NativeWindow window)
 {
     Display* x = display();

@@ -23,13 +23,6 @@ using NativeWindow = std::uintptr_t;
 // or with a null window or owner.
 bool markAsDialogOf(NativeWindow window, NativeWindow owner, bool modal);
 
-// Sets the size limits of the window's client area in its size hints
-// (WM_NORMAL_HINTS), keeping the hints' other parts. The framework writes
-// the hints without limits whenever it moves a window, and writes the limits
-// again only when the window manager reports a change, which not every
-// window manager does. False without a display or window.
-bool setClientSizeLimits(NativeWindow window, int minWidth, int minHeight, int maxWidth, int maxHeight);
-
 // The window's transient parent (0: none or no display).
 NativeWindow transientParentOf(NativeWindow window);
 

@@ -257,34 +257,12 @@ void CTVMainWindow::moved()
 {
     juce::DocumentWindow::moved();
     applySizeLimits();
-    reassertSizeHints();
 }
 
 void CTVMainWindow::resized()
 {
     juce::DocumentWindow::resized();
     applySizeLimits();
-    reassertSizeHints();
-}
-
-void CTVMainWindow::reassertSizeHints()
-{
-    // The framework's move has written the size hints without the limits;
-    // it writes them again only when the window manager reports a change,
-    // and some report none when the place stays the same.
-    juce::ComponentPeer* peer = getPeer();
-    const juce::ComponentBoundsConstrainer* limits = getConstrainer();
-    if (peer == nullptr || limits == nullptr || m_applyingLimits)
-        return;
-    // A query on the framework's connection returns once the server has
-    // handled everything the framework sent before: the hints written here
-    // come after its own.
-    (void)peer->isFocused();
-    const int sides = m_limitsFrame.getLeftAndRight();
-    const int ends = m_limitsFrame.getTopAndBottom();
-    qm::platform::setClientSizeLimits(reinterpret_cast<qm::platform::NativeWindow>(peer->getNativeHandle()),
-                                      limits->getMinimumWidth() - sides, limits->getMinimumHeight() - ends,
-                                      limits->getMaximumWidth() - sides, limits->getMaximumHeight() - ends);
 }
 
 void CTVMainWindow::applySizeLimits()

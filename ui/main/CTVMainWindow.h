@@ -81,8 +81,6 @@ private:
     // set again when the frame becomes known, and the window then moved
     // inside the work area once.
     void applySizeLimits();
-    // Tells the window manager the client's limits again (see moved()).
-    void reassertSizeHints();
 
     CTVHost& m_host;
     std::unique_ptr<Tavrel::MenuBarManager> m_menus;
