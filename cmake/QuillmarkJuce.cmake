@@ -40,6 +40,8 @@ set_target_properties(quillmark_juce PROPERTIES
   C_VISIBILITY_PRESET hidden CXX_VISIBILITY_PRESET hidden)
 # JUCE's own headers warn under GCC 12; its code is never built with -Werror.
 target_compile_options(quillmark_juce PRIVATE -w)
+# Sound-connection tools show the program's JACK client under the program's name.
+target_compile_options(quillmark_juce PRIVATE "-DJUCE_JACK_CLIENT_NAME=\"Quillmark\"")
 
 # The framework is compiled the same way in every build but Debug: optimised,
 # without debug information and without sanitizers (they watch the project's

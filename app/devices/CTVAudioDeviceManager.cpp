@@ -191,6 +191,7 @@ void CTVAudioDeviceManager::SetDriverType(int kind)
     StopCurrentDevice();
     CloseCurrentDevice();
     m_driverKind = kind;
+    m_unopenedSavedDevice.clear();
     CallListeners([&](CTVAudioDeviceManagerListener& l) { l.driverTypeChanged(this, kind); });
 }
 
@@ -274,6 +275,12 @@ juce::String CTVAudioDeviceManager::OpenDeviceOnce(const juce::String& name, dou
     for (int pair = 0; pair < pairCount; ++pair)
         m_channelPairNames.add(channelNames[2 * pair] + "/" + channelNames[2 * pair + 1]);
     m_deviceIndex = index;
+    m_lastName = name;
+    m_lastRate = rate;
+    m_lastPair = channelIndex;
+    m_lastBufferSize = bufferSize;
+    if (name == m_unopenedSavedDevice)
+        m_unopenedSavedDevice.clear();
     CallListeners([&](CTVAudioDeviceManagerListener& l) { l.deviceChanged(this, index); });
     m_sampleRate = m_device->getCurrentSampleRate();
 
@@ -288,6 +295,10 @@ juce::String CTVAudioDeviceManager::OpenDeviceOnce(const juce::String& name, dou
 
 juce::String CTVAudioDeviceManager::OpenDeviceByIndex(int deviceIndex, int channelIndex, int bufferSize, double rate)
 {
+    // A choice of another device (or none) replaces the saved one that could
+    // not be opened; reopening the current device does not.
+    if (deviceIndex < 0 || GetDeviceNameAt(deviceIndex) != GetCurrentDeviceName())
+        m_unopenedSavedDevice.clear();
     if (deviceIndex < 0)
     {
         CloseCurrentDevice();
@@ -341,6 +352,65 @@ juce::String CTVAudioDeviceManager::Restart()
     return error;
 }
 
+void CTVAudioDeviceManager::RescanKind(int kind)
+{
+    juce::AudioIODeviceType* type = TypeOfKind(kind);
+    if (type == nullptr)
+        return;
+    type->scanForDevices();
+    (kind == 1 ? m_jackDeviceNames : m_outputDeviceNames) = type->getDeviceNames(false);
+}
+
+juce::String CTVAudioDeviceManager::ReopenDevice()
+{
+    Lock lock(m_managerLock);
+    // A device starting inside the reopen tells its listeners, which may ask
+    // again: that device is the answer.
+    if (m_reopening || (m_device != nullptr && m_running && m_device->isPlaying()))
+        return {};
+    const juce::ScopedValueSetter<bool> reopening(m_reopening, true);
+    // A sound server that was away when the names were read (at start or
+    // when the device was lost) may offer its devices now.
+    CloseCurrentDevice();
+    RescanKind(m_driverKind);
+    juce::String error;
+    if (m_unopenedSavedDevice.isNotEmpty() || m_lastName.isEmpty())
+    {
+        LoadSettings();
+        error = m_unopenedSavedDevice.isNotEmpty() ? juce::String("Device not found.") : juce::String();
+    }
+    else
+    {
+        error = OpenDevice(m_lastName, m_lastRate, m_lastPair, m_lastBufferSize, false);
+    }
+    if (m_device != nullptr && m_running)
+        return {};
+    return error.isNotEmpty() ? error : juce::String("Device cannot be running.");
+}
+
+void CTVAudioDeviceManager::SetPlaybackActive(bool active)
+{
+    Lock lock(m_managerLock);
+    m_playbackActive = active;
+    m_stallCount = 0;
+    UpdateWatchdog();
+}
+
+void CTVAudioDeviceManager::UpdateWatchdog()
+{
+    // An idle program wakes up for nothing: the checks run only while the
+    // user plays.
+    if (m_running && m_playbackActive)
+    {
+        if (!isTimerRunning())
+            startTimer(kWatchdogIntervalMs);
+    }
+    else
+    {
+        stopTimer();
+    }
+}
+
 juce::String CTVAudioDeviceManager::SetBufferSize(int size)
 {
     Lock lock(m_managerLock);
@@ -385,6 +455,10 @@ juce::String CTVAudioDeviceManager::SetSampleRate(double rate)
 void CTVAudioDeviceManager::SaveSettings()
 {
     Lock lock(m_managerLock);
+    // A start without the saved device must not replace the user's choice
+    // with whatever stood in for it.
+    if (m_unopenedSavedDevice.isNotEmpty())
+        return;
     ScopedPreferences prefs;
     if (!prefs)
         return;
@@ -433,6 +507,8 @@ void CTVAudioDeviceManager::LoadSettings()
     else
     {
         error = OpenDevice(name, rate, pair, bufferSize, true);
+        if (error.isNotEmpty())
+            m_unopenedSavedDevice = name;
     }
 
     if (error.isEmpty())
@@ -517,7 +593,7 @@ void CTVAudioDeviceManager::audioDeviceAboutToStart(juce::AudioIODevice* device)
     const double rate = device != nullptr ? device->getCurrentSampleRate() : 0.0;
     const int size = device != nullptr ? device->getCurrentBufferSizeSamples() : 0;
     CallListeners([&](CTVAudioDeviceManagerListener& l) { l.deviceAboutToStart(this, rate, size); });
-    startTimer(kWatchdogIntervalMs);
+    UpdateWatchdog();
 }
 
 void CTVAudioDeviceManager::audioDeviceStopped()
@@ -530,15 +606,23 @@ void CTVAudioDeviceManager::timerCallback()
 {
     Lock lock(m_managerLock);
     stopTimer();
+    bool lost = false;
     if (m_device != nullptr && m_running && !m_device->isPlaying())
     {
         if (++m_stallCount > 2)
         {
             m_stallCount = 0;
             if (Restart().isNotEmpty())
+            {
+                // Nothing plays any more: the device goes, and the listeners
+                // stop what waits for its audio.
+                CloseCurrentDevice();
                 m_running = false;
+                lost = true;
+            }
         }
     }
-    if (m_running)
-        startTimer(kWatchdogIntervalMs);
+    UpdateWatchdog();
+    if (lost)
+        CallListeners([&](CTVAudioDeviceManagerListener& l) { l.deviceLost(this); });
 }

@@ -25,6 +25,9 @@ public:
     virtual void driverTypeChanged(CTVAudioDeviceManager*, int /*driverKind*/) {}
     // A device was opened (its index in the current name list) or closed (-1).
     virtual void deviceChanged(CTVAudioDeviceManager*, int /*deviceIndex*/) {}
+    // The open device stopped delivering audio and could not be restarted
+    // (its sound server went away, say); it has been closed. Message thread.
+    virtual void deviceLost(CTVAudioDeviceManager*) {}
 };
 
 // The one receiver of the device's audio. processAudio runs on the audio
@@ -92,12 +95,23 @@ public:
     void StopCurrentDevice();
     // Reopens and starts a device that is not playing.
     juce::String Restart();
+    // When no device runs (it was lost, or the saved one could not be opened
+    // at load): looks for the devices again and opens the saved device, else
+    // the last one opened, with its settings. Empty when a device runs
+    // afterwards, else the error.
+    juce::String ReopenDevice();
+    // Whether the user's playback is on: the stall watchdog runs only while
+    // it is and a device runs.
+    void SetPlaybackActive(bool active);
 
     juce::String SetBufferSize(int size);
     juce::String SetChannelIndex(int pair);
     juce::String SetSampleRateAndBufferSize(int bufferSize, double rate);
     juce::String SetSampleRate(double rate);
 
+    // Writes the settings in use. While the device of the saved settings
+    // could not be opened at load (its server not running yet, say) and the
+    // user has picked no other, the saved settings are kept as they are.
     void SaveSettings();
     void LoadSettings();
 
@@ -123,8 +137,9 @@ public:
     void audioDeviceAboutToStart(juce::AudioIODevice* device) override;
     void audioDeviceStopped() override;
 
-    // The stall watchdog, every 250 ms while a device runs: a device found not
-    // playing by three checks in a row is restarted.
+    // The stall watchdog, every 250 ms while a device runs and playback is
+    // on: a device found not playing by three checks in a row is restarted;
+    // one that cannot be restarted is closed and reported lost.
     void timerCallback() override;
 
     static constexpr int kWatchdogIntervalMs = 250;
@@ -142,6 +157,8 @@ private:
     // A request fitted to the offered sizes.
     static int FitBufferSize(int request, const juce::Array<int>& available);
     juce::String OpenDeviceOnce(const juce::String& name, double rate, int channelIndex, int bufferSize);
+    void RescanKind(int kind);
+    void UpdateWatchdog();
 
     CTVAudioDeviceManagerProcessor* m_processor = nullptr;
     juce::OwnedArray<juce::AudioIODeviceType> m_deviceTypes;
@@ -161,6 +178,16 @@ private:
     std::mutex m_callbackLock;
     bool m_running = false;
     int m_stallCount = 0;
+    // The saved device that LoadSettings could not open; empty once it opens
+    // or the user picks another device, device kind or none.
+    juce::String m_unopenedSavedDevice;
+    // The last device opened and the request it was opened with.
+    juce::String m_lastName;
+    double m_lastRate = 44100.0;
+    int m_lastPair = 0;
+    int m_lastBufferSize = 0;
+    bool m_playbackActive = false;
+    bool m_reopening = false;
 
     static inline std::mutex s_factoryLock;
     static inline DeviceTypeFactory s_factory;

@@ -281,6 +281,8 @@ public:
     void transportStopped(CAudioFileTransport* transport) override;
 
     void deviceAboutToStart(CTVAudioDeviceManager* manager, double sampleRate, int bufferSize) override;
+    // The transport stops: no audio comes any more.
+    void deviceLost(CTVAudioDeviceManager* manager) override;
 
     void exportSessionStarted(Tavrel::ExportSession* session) override;
     void exportSessionFinished(Tavrel::ExportSession* session, bool aborted) override;

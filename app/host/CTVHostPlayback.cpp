@@ -7,7 +7,9 @@
 #include <cmath>
 #include <random>
 
+#include "app/core/CBJXResource.h"
 #include "app/core/SessionMonitor.h"
+#include "app/core/UiServices.h"
 #include "app/host/CTVHost.h"
 #include "engine/audiofile/foundation/NumberHelpers.h"
 #include "engine/audiofile/song/CSongRead.h"
@@ -43,6 +45,8 @@ void CTVHost::StopPlayback()
         PostCueMessage(kCueNone);
     }
     player->Stop();
+    if (deviceManager != nullptr)
+        deviceManager->SetPlaybackActive(false);
     CallListeners([&](CTVHostListener& l) { l.transportStateChanged(this, kStopped); });
     player->Stop();
 }
@@ -56,12 +60,22 @@ void CTVHost::SetTransportState(int state)
 {
     if (state == kPlaying || state == kPaused)
     {
-        const bool deviceRuns =
-            deviceManager != nullptr && deviceManager->GetCurrentDevice() != nullptr && deviceManager->IsRunning();
+        // A device lost to a sound-server restart, or not found at start, is
+        // looked for again; the user hears of one that is still missing.
+        const bool deviceRuns = deviceManager != nullptr && deviceManager->ReopenDevice().isEmpty() &&
+                                deviceManager->GetCurrentDevice() != nullptr && deviceManager->IsRunning();
+        if (!deviceRuns && deviceManager != nullptr)
+            juce::MessageManager::callAsync([] {
+                Tavrel::UiServices::get().showOkMessageBox(juce::MessageBoxIconType::WarningIcon,
+                                                   CBJXResource::GetString("Common_WarningDialogTitle"),
+                                                   CBJXResource::GetString("Audio_DeviceUnavailable"), {});
+            });
         if (!deviceRuns || (!songReader->HasChannelGroups() && !OpenCurrentTrack()))
             state = kStopped;
     }
     transportState = state;
+    if (deviceManager != nullptr)
+        deviceManager->SetPlaybackActive(state != kStopped);
     if (state == kPlaying)
         player->Play();
     else if (state == kPaused)
@@ -463,6 +477,8 @@ void CTVHost::HandleTransportEnd()
         return;
     }
     transportState = kStopped;
+    if (deviceManager != nullptr)
+        deviceManager->SetPlaybackActive(false);
     CallListeners([&](CTVHostListener& l) { l.transportStateChanged(this, kStopped); });
 }
 
@@ -471,6 +487,13 @@ void CTVHost::HandleSourceFailed()
     StopPlayback();
     player->DetachSource();
     songReader->Close();
+}
+
+void CTVHost::deviceLost(CTVAudioDeviceManager*)
+{
+    // The time would stand still under a "playing" transport.
+    if (transportState != kStopped)
+        StopPlayback();
 }
 
 void CTVHost::deviceAboutToStart(CTVAudioDeviceManager*, double sampleRate, int)

@@ -60,7 +60,7 @@ public:
     // or does not connect.
     bool ConnectToDevice()
     {
-        const char** ports = jack_get_ports(m_client, "^JUCEJack[^:]*:out_", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
+        const char** ports = jack_get_ports(m_client, "^Quillmark[^:]*:out_", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
         if (ports == nullptr)
             return false;
         const bool connected =

@@ -4,6 +4,7 @@
 #include "session/parameters/ExportParameter.h"
 #include "ui/look/CTVLookAndFeel.h"
 #include "ui/widgets/LabelWithInlineEditor.h"
+#include "ui/windows/DialogStacking.h"
 
 namespace Tavrel
 {
@@ -11,6 +12,8 @@ ExportParameterDialog::ExportParameterDialog(const juce::String& title, const ju
     : juce::AlertWindow(title, message, juce::MessageBoxIconType::NoIcon)
 {
     getProperties().set(CTVLookAndFeel::kAlertMessageProperty, message);
+    // A modal dialog of the main window from its first showing.
+    DialogStacking::markAsDialog(*this, true);
 }
 
 ExportParameterDialog::~ExportParameterDialog()

@@ -137,6 +137,30 @@ juce::Font CTVLookAndFeel::getLabelFont(juce::Label& label)
     return fontForText(label.getText(), label.getFont());
 }
 
+void CTVLookAndFeel::drawFileBrowserRow(juce::Graphics& g, int width, int height, const juce::File& file,
+                                        const juce::String& filename, juce::Image* icon,
+                                        const juce::String& fileSizeDescription,
+                                        const juce::String& fileTimeDescription, bool isDirectory,
+                                        bool isItemSelected, int itemIndex,
+                                        juce::DirectoryContentsDisplayComponent& component)
+{
+    // The framework draws the row with the name in the default face, which
+    // may have no glyphs for it: it draws all but the name, and the name is
+    // drawn here where the framework would put it.
+    juce::LookAndFeel_V2::drawFileBrowserRow(g, width, height, file, {}, icon, fileSizeDescription,
+                                             fileTimeDescription, isDirectory, isItemSelected, itemIndex, component);
+    const auto colourId = isItemSelected ? juce::DirectoryContentsDisplayComponent::highlightedTextColourId
+                                         : juce::DirectoryContentsDisplayComponent::textColourId;
+    if (auto* list = dynamic_cast<juce::Component*>(&component))
+        g.setColour(list->findColour(colourId));
+    else
+        g.setColour(findColour(colourId));
+    g.setFont(fontForText(filename, juce::Font(static_cast<float>(height) * 0.7f)));
+    constexpr int left = 32;
+    const int right = width > 450 && !isDirectory ? juce::roundToInt(static_cast<float>(width) * 0.7f) : width;
+    g.drawFittedText(filename, left, 0, right - left, height, juce::Justification::centredLeft, 1);
+}
+
 void CTVLookAndFeel::setLabelFontKind(juce::Label& label, int kind) const
 {
     label.setFont(getFont(kind, label.getFont().getHeight(), juce::Font::plain));

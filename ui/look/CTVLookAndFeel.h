@@ -52,6 +52,11 @@ public:
     // Latin face here.
     juce::Typeface::Ptr getTypefaceForFont(const juce::Font& font) override;
     juce::Font getLabelFont(juce::Label& label) override;
+    // The file choosers' rows: the name in a face that has its characters.
+    void drawFileBrowserRow(juce::Graphics& g, int width, int height, const juce::File& file,
+                            const juce::String& filename, juce::Image* icon, const juce::String& fileSizeDescription,
+                            const juce::String& fileTimeDescription, bool isDirectory, bool isItemSelected,
+                            int itemIndex, juce::DirectoryContentsDisplayComponent& component) override;
     juce::Font getPopupMenuFont() override;
     juce::Font getMenuBarFont(juce::MenuBarComponent& menuBar, int itemIndex, const juce::String& itemText) override;
     int getDefaultMenuBarHeight() override;

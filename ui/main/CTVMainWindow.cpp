@@ -11,6 +11,9 @@
 #include "ui/look/UiText.h"
 #include "ui/main/MainComponent.h"
 #include "ui/menus/MenuBarManager.h"
+#include "ui/windows/DialogStacking.h"
+
+#include "platform/x11/DesktopWindowRoles.h"
 
 namespace
 {
@@ -31,6 +34,42 @@ juce::Rectangle<int> CTVMainWindow::placeOnArea(juce::Rectangle<int> area, int w
     const int left = area.getX() + (area.getWidth() - width) / 2;
     const int top = area.getY() + (area.getHeight() - captionHeight - height) / 2;
     return {left, top, width, height};
+}
+
+juce::Rectangle<int> CTVMainWindow::fitFrameInArea(juce::Rectangle<int> area, juce::Rectangle<int> client,
+                                                  juce::BorderSize<int> frame, int minHeight)
+{
+    const int height = juce::jmax(minHeight, juce::jmin(client.getHeight(), area.getHeight() - frame.getTopAndBottom()));
+    juce::Rectangle<int> framed = frame.addedTo(client.withHeight(height));
+    // The bottom edge first, then the top: when the window cannot fit, its
+    // caption stays on screen.
+    if (framed.getRight() > area.getRight())
+        framed.setX(area.getRight() - framed.getWidth());
+    if (framed.getX() < area.getX())
+        framed.setX(area.getX());
+    if (framed.getBottom() > area.getBottom())
+        framed.setY(area.getBottom() - framed.getHeight());
+    if (framed.getY() < area.getY())
+        framed.setY(area.getY());
+    return frame.subtractedFrom(framed);
+}
+
+juce::Rectangle<int> CTVMainWindow::usableArea()
+{
+    const juce::Displays::Display* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    juce::Rectangle<int> area = display != nullptr ? display->userArea : juce::Rectangle<int>(0, 0, 1280, 1024);
+    // The framework leaves the desktop's panels out of account here.
+    if (const auto work = qm::platform::readWorkArea())
+    {
+        const double scale = display != nullptr && display->scale > 0.0 ? display->scale : 1.0;
+        const juce::Rectangle<int> workArea =
+            juce::Rectangle<double>(work->x, work->y, work->width, work->height).transformedBy(
+                juce::AffineTransform::scale(static_cast<float>(1.0 / scale))).toNearestInt();
+        const juce::Rectangle<int> inside = area.getIntersection(workArea);
+        if (!inside.isEmpty())
+            area = inside;
+    }
+    return area;
 }
 
 CTVMainWindow::CTVMainWindow(CTVHost& host)
@@ -65,13 +104,14 @@ CTVMainWindow::CTVMainWindow(CTVHost& host)
     setContentOwned(main.release(), true);
 
     // The width is that of the fixed content; the height may grow up to the
-    // tallest display.
-    const int width = getWidth();
-    const int minHeight = getHeight();
-    int maxHeight = minHeight;
-    for (const juce::Displays::Display& display : juce::Desktop::getInstance().getDisplays().displays)
-        maxHeight = juce::jmax(maxHeight, display.userArea.getHeight());
-    setResizeLimits(width, minHeight, width, maxHeight);
+    // work area's.
+    const juce::Rectangle<int> area = usableArea();
+    m_clientWidth = getWidth();
+    m_clientMinHeight = getHeight();
+    const int width = m_clientWidth;
+    const int minHeight = m_clientMinHeight;
+    const int maxHeight = juce::jmax(minHeight, area.getHeight());
+    applySizeLimits();
 
     // A saved width is not used: the content's width is fixed. A saved
     // height of 0 or less is ignored, any other is held within the limits.
@@ -87,10 +127,9 @@ CTVMainWindow::CTVMainWindow(CTVHost& host)
     if (auto* peer = getPeer())
         if (auto frame = peer->getFrameSizeIfPresent())
             captionHeight = frame->getTop();
-    const juce::Displays::Display* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
-    const juce::Rectangle<int> area = display != nullptr ? display->userArea : juce::Rectangle<int>(0, 0, 1280, 1024);
     setBounds(placeOnArea(area, width, height, captionHeight));
 
+    Tavrel::DialogStacking::setMainWindow(this);
     juce::Desktop::getInstance().addFocusChangeListener(this);
     m_host.AddListener(this);
     setVisible(true);
@@ -103,6 +142,8 @@ CTVMainWindow::~CTVMainWindow()
 {
     m_host.RemoveListener(this);
     juce::Desktop::getInstance().removeFocusChangeListener(this);
+    if (Tavrel::DialogStacking::getMainWindow() == this)
+        Tavrel::DialogStacking::setMainWindow(nullptr);
     if (CTVPreferences* preferences = CTVPreferences::GetInstance(); preferences != nullptr && preferences->IsOpen())
     {
         preferences->SetInt(kWidthValue, getWidth());
@@ -182,6 +223,7 @@ void CTVMainWindow::releaseKeysAndWinding()
 
 void CTVMainWindow::globalFocusChanged(juce::Component*)
 {
+    Tavrel::DialogStacking::keepDialogsInFront();
     if (m_actions == nullptr || m_main == nullptr)
         return;
     const bool mouseDown = juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown();
@@ -200,4 +242,56 @@ void CTVMainWindow::activeWindowStatusChanged()
 {
     juce::DocumentWindow::activeWindowStatusChanged();
     releaseKeysAndWinding();
+    Tavrel::DialogStacking::keepDialogsInFront();
+}
+
+void CTVMainWindow::broughtToFront()
+{
+    juce::DocumentWindow::broughtToFront();
+    // The framework then brings modal windows forward, and may leave the
+    // main window above the dialog: put the dialog back in front.
+    Tavrel::DialogStacking::keepDialogsInFront();
+}
+
+void CTVMainWindow::moved()
+{
+    juce::DocumentWindow::moved();
+    applySizeLimits();
+}
+
+void CTVMainWindow::resized()
+{
+    juce::DocumentWindow::resized();
+    applySizeLimits();
+}
+
+void CTVMainWindow::applySizeLimits()
+{
+    // Setting the limits moves and resizes the window, which comes back here.
+    if (m_clientWidth <= 0 || m_applyingLimits)
+        return;
+    const juce::ScopedValueSetter<bool> applying(m_applyingLimits, true);
+    juce::BorderSize<int> frame;
+    if (auto* peer = getPeer())
+        if (auto known = peer->getFrameSizeIfPresent())
+            frame = *known;
+    const bool firstLimits = getConstrainer() == nullptr;
+    if (!firstLimits && frame == m_limitsFrame && (m_placedWithFrame || frame.getTopAndBottom() == 0))
+        return;
+    m_limitsFrame = frame;
+    const juce::Rectangle<int> area = usableArea();
+    const int maxHeight = juce::jmax(m_clientMinHeight, area.getHeight() - frame.getTopAndBottom());
+    // The limits include the frame: the framework takes it off again when it
+    // tells the window manager, and adds it when it checks a new size.
+    setResizeLimits(m_clientWidth + frame.getLeftAndRight(), m_clientMinHeight + frame.getTopAndBottom(),
+                    m_clientWidth + frame.getLeftAndRight(), maxHeight + frame.getTopAndBottom());
+    if (!m_placedWithFrame && frame.getTopAndBottom() > 0 && isOnDesktop())
+    {
+        // Placed once, when the window manager has told the frame: a later
+        // move by the user is the user's.
+        m_placedWithFrame = true;
+        const juce::Rectangle<int> fitted = fitFrameInArea(area, getBounds(), frame, m_clientMinHeight);
+        if (fitted != getBounds())
+            setBounds(fitted);
+    }
 }

@@ -45,6 +45,14 @@ public:
     // The first size of the window: the saved height, if usable, within
     // the limits; the width is the fixed one.
     static juce::Rectangle<int> placeOnArea(juce::Rectangle<int> area, int width, int height, int captionHeight);
+    // The window's client bounds moved (and, if need be, shortened down to
+    // minHeight) so that the window with its frame lies inside the area:
+    // the caption on screen and no panel over the lower edge.
+    static juce::Rectangle<int> fitFrameInArea(juce::Rectangle<int> area, juce::Rectangle<int> client,
+                                               juce::BorderSize<int> frame, int minHeight);
+    // The area the window may take: the desktop's work area (panels left
+    // out) within the primary display.
+    static juce::Rectangle<int> usableArea();
 
     void closeButtonPressed() override;
 
@@ -62,15 +70,28 @@ public:
 
     void globalFocusChanged(juce::Component* focused) override;
     void activeWindowStatusChanged() override;
+    void broughtToFront() override;
+    void moved() override;
+    void resized() override;
 
 private:
     void releaseKeysAndWinding();
+    // The size limits for the client area, with the window manager's frame
+    // added (the framework takes the frame off the limits it hands over);
+    // set again when the frame becomes known, and the window then moved
+    // inside the work area once.
+    void applySizeLimits();
 
     CTVHost& m_host;
     std::unique_ptr<Tavrel::MenuBarManager> m_menus;
     Tavrel::MainComponent* m_main = nullptr;
     std::unique_ptr<Tavrel::ActionManager> m_actions;
     Tavrel::CommandManager* m_commands = nullptr;
+    int m_clientWidth = 0;
+    int m_clientMinHeight = 0;
+    juce::BorderSize<int> m_limitsFrame;
+    bool m_placedWithFrame = false;
+    bool m_applyingLimits = false;
     bool m_leftWasDown = false;
     bool m_rightWasDown = false;
 };

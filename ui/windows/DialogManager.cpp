@@ -5,6 +5,7 @@
 #include "app/host/CTVHost.h"
 #include "ui/look/UiText.h"
 #include "ui/picture/EmbeddedImagePreviewComponent.h"
+#include "ui/windows/DialogStacking.h"
 #include "ui/windows/MessageBoxes.h"
 
 #include <memory>
@@ -20,6 +21,25 @@ DialogManager::ChooserHook& chooserHook()
 }
 
 constexpr const char* kSongListExtension = ".qmpl";
+
+// The framework's chooser dialog as a modal dialog of the main window, kept
+// in front of it.
+class ChooserDialogBox : public juce::FileChooserDialogBox
+{
+public:
+    ChooserDialogBox(const juce::String& title, juce::FileBrowserComponent& browser)
+        : juce::FileChooserDialogBox(title, {}, browser, false,
+                                     browser.findColour(juce::AlertWindow::backgroundColourId))
+    {
+        DialogStacking::markAsDialog(*this, true);
+    }
+
+    void inputAttemptWhenModal() override
+    {
+        juce::FileChooserDialogBox::inputAttemptWhenModal();
+        DialogStacking::keepDialogsInFront();
+    }
+};
 } // namespace
 
 void DialogManager::setChooserHookForTests(ChooserHook hook)
@@ -70,14 +90,30 @@ bool DialogManager::runChooser(const ChooserRequest& request, juce::Array<juce::
     ++m_chooserCount;
     if (const ChooserHook& hook = chooserHook())
         return hook(request, results);
-    // The preview outlives the chooser, whose dialog holds it.
+    // The preview outlives the browser, which holds it.
     std::unique_ptr<EmbeddedImagePreviewComponent> preview;
     if (request.withPreview)
         preview = std::make_unique<EmbeddedImagePreviewComponent>();
-    juce::FileChooser chooser(request.title, request.start, request.patterns, false);
-    if (!chooser.showDialog(request.flags, preview.get()))
+    // The framework's dialog, built here rather than through its chooser so
+    // that it is a modal dialog of the main window and centred over it.
+    const bool files = (request.flags & juce::FileBrowserComponent::canSelectFiles) != 0;
+    const bool folders = (request.flags & juce::FileBrowserComponent::canSelectDirectories) != 0;
+    const juce::String patterns = request.patterns.containsNonWhitespaceChars() ? request.patterns : "*";
+    juce::WildcardFileFilter filter(files ? patterns : juce::String(), folders ? "*" : juce::String(), {});
+    juce::FileBrowserComponent browser(request.flags, request.start, &filter, preview.get());
+    ChooserDialogBox box(request.title, browser);
+    const int width = preview != nullptr ? 400 + preview->getWidth() : 600;
+    const int height = 500;
+    juce::Component::SafePointer<juce::Component> focused = juce::Component::getCurrentlyFocusedComponent();
+    box.centreAroundComponent(DialogStacking::getMainWindow(), width, height);
+    const bool confirmed = box.runModalLoop() != 0;
+    box.setVisible(false);
+    if (focused != nullptr && focused->isShowing())
+        focused->grabKeyboardFocus();
+    if (!confirmed)
         return false;
-    results.addArray(chooser.getResults());
+    for (int i = 0; i < browser.getNumSelectedFiles(); ++i)
+        results.add(browser.getSelectedFile(i));
     return true;
 }
 

@@ -3,6 +3,7 @@
 #include "app/core/CBJXResource.h"
 #include "app/host/CTVHost.h"
 #include "engine/audiofile/io/CAudioPlayerInput.h"
+#include "ui/windows/DialogStacking.h"
 
 namespace Tavrel
 {
@@ -83,7 +84,8 @@ void InternalProcessProgressWindow::update()
     if (!m_window->isOnDesktop())
     {
         m_window->addToDesktop(m_window->getLookAndFeel().getAlertBoxWindowFlags());
-        m_window->centreAroundComponent(nullptr, m_window->getWidth(), m_window->getHeight());
+        DialogStacking::markAsDialog(*m_window, false);
+        m_window->centreAroundComponent(DialogStacking::getMainWindow(), m_window->getWidth(), m_window->getHeight());
     }
     m_window->setVisible(true);
     m_window->toFront(true);

@@ -1,6 +1,7 @@
 #include "ui/windows/MessageBoxes.h"
 
 #include "ui/look/CTVLookAndFeel.h"
+#include "ui/windows/DialogStacking.h"
 
 #include "app/core/CBJXResource.h"
 
@@ -41,11 +42,20 @@ CustomAlertWindow::CustomAlertWindow(const juce::String& title, const juce::Stri
     : juce::AlertWindow(title, message, icon)
 {
     getProperties().set(CTVLookAndFeel::kAlertMessageProperty, message);
+    // The window is on the desktop but not shown yet: the window manager
+    // sees its owner when it first shows it.
+    Tavrel::DialogStacking::markAsDialog(*this, true);
 }
 
 bool CustomAlertWindow::canModalEventBeSentToComponent(const juce::Component* target)
 {
     return isTopLevelWindow(target);
+}
+
+void CustomAlertWindow::inputAttemptWhenModal()
+{
+    juce::AlertWindow::inputAttemptWhenModal();
+    Tavrel::DialogStacking::keepDialogsInFront();
 }
 
 SemiModalAlertWindow::SemiModalAlertWindow(const juce::String& title, const juce::String& message,
@@ -54,6 +64,13 @@ SemiModalAlertWindow::SemiModalAlertWindow(const juce::String& title, const juce
       m_delegate(delegate)
 {
     getProperties().set(CTVLookAndFeel::kAlertMessageProperty, message);
+    Tavrel::DialogStacking::markAsDialog(*this, true);
+}
+
+void SemiModalAlertWindow::inputAttemptWhenModal()
+{
+    juce::AlertWindow::inputAttemptWhenModal();
+    Tavrel::DialogStacking::keepDialogsInFront();
 }
 
 bool SemiModalAlertWindow::keyPressed(const juce::KeyPress& key)

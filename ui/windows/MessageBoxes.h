@@ -6,13 +6,15 @@
 // the UI-string table; only the default button texts are looked up here.
 
 // The framework's alert window that lets other top-level windows (a progress
-// window, for one) take events while it is modal.
+// window, for one) take events while it is modal. It is a modal dialog of
+// the main window for the window manager, kept in front of it.
 class CustomAlertWindow : public juce::AlertWindow
 {
 public:
     CustomAlertWindow(const juce::String& title, const juce::String& message, juce::MessageBoxIconType icon);
 
     bool canModalEventBeSentToComponent(const juce::Component* target) override;
+    void inputAttemptWhenModal() override;
 };
 
 // Decides for a semi-modal alert window which components take events while it
@@ -25,7 +27,7 @@ public:
 };
 
 // An alert window whose modal behaviour a delegate decides, and whose Escape
-// key can be switched off.
+// key can be switched off; a modal dialog of the main window, as above.
 class SemiModalAlertWindow : public juce::AlertWindow
 {
 public:
@@ -38,6 +40,7 @@ public:
 
     bool keyPressed(const juce::KeyPress& key) override;
     bool canModalEventBeSentToComponent(const juce::Component* target) override;
+    void inputAttemptWhenModal() override;
 
 private:
     ModalEventSendDelegate* m_delegate = nullptr;

@@ -5,6 +5,7 @@
 #include "engine/audiofile/io/CAudioPlayerInput.h"
 #include "engine/dsp/player/CAudioFilePlayerPcmOutput.h"
 #include "tests/support/JackTestServer.h"
+#include "tests/support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 #include <jack/jack.h>
@@ -117,6 +118,20 @@ public:
     int size = 0;
 };
 
+// Ends the registrations and the device on every way out of a test, before
+// the processor and the listener go away.
+struct Registration
+{
+    CTVAudioDeviceManager* manager;
+    CTVAudioDeviceManagerListener* listener;
+    ~Registration()
+    {
+        manager->SetProcessor(nullptr);
+        manager->RemoveListener(listener);
+        CTVAudioDeviceManager::Release();
+    }
+};
+
 // Empty when the recording holds silence, the whole song in order on the
 // right channels with its exact samples, then silence; else what is wrong.
 std::string CheckTake(const CaptureClient& capture)
@@ -162,19 +177,7 @@ TEST_F(JackServer, ASongReachesTheDeviceWholeInOrderAndAtItsLevel)
     CTVAudioDeviceManager* manager = CTVAudioDeviceManager::GetInstance();
     manager->AddListener(&listener);
     manager->SetProcessor(&processor);
-    // Ends the registrations and the device on every way out of the test,
-    // before the processor and the listener go away.
-    struct Registration
-    {
-        CTVAudioDeviceManager* manager;
-        StartListener* listener;
-        ~Registration()
-        {
-            manager->SetProcessor(nullptr);
-            manager->RemoveListener(listener);
-            CTVAudioDeviceManager::Release();
-        }
-    } registration{manager, &listener};
+    const Registration registration{manager, &listener};
 
     ASSERT_EQ(manager->GetDriverTypeNames(), juce::StringArray({"ALSA", "JACK"}));
     manager->SetDriverType(1);
@@ -220,4 +223,74 @@ TEST_F(JackServer, ASongReachesTheDeviceWholeInOrderAndAtItsLevel)
         problem = CheckTake(capture);
     } while (!problem.empty() && takes < 5);
     EXPECT_EQ(problem, "") << takes << " takes, " << capture.XRuns() << " xruns";
+}
+
+namespace
+{
+class LostListener : public CTVAudioDeviceManagerListener
+{
+public:
+    void deviceLost(CTVAudioDeviceManager*) override { ++lost; }
+    std::atomic<int> lost{0};
+};
+
+// The test's server, stopped and started again as a sound server that
+// restarts under the program.
+class RestartingJackServer : public JackServer
+{
+protected:
+    void StopServer()
+    {
+        ::kill(-m_server, SIGTERM);
+        int status = 0;
+        ::waitpid(m_server, &status, 0);
+        m_server = -1;
+    }
+    void StartServerAgain()
+    {
+        // The start takes the turn again.
+        ::close(m_turn);
+        m_turn = -1;
+        SetUp();
+    }
+};
+} // namespace
+
+// The server goes while a song plays: the device is reported lost and closed
+// (no "playing" device without audio), a reopen fails while the server is
+// away and opens the same device once it is back.
+TEST_F(RestartingJackServer, ADeviceLostToAServerRestartOpensAgain)
+{
+    LostListener listener;
+    SongSource song;
+    CAudioFilePlayerPcmOutput player;
+    PlayerProcessor processor(player);
+    CTVAudioDeviceManager* manager = CTVAudioDeviceManager::GetInstance();
+    manager->AddListener(&listener);
+    manager->SetProcessor(&processor);
+    const Registration registration{manager, &listener};
+
+    manager->SetDriverType(1);
+    ASSERT_EQ(manager->OpenDevice("system", 44100.0, 0, 0, false), "");
+    player.SetSource(&song);
+    player.Play();
+    manager->SetPlaybackActive(true);
+    const int calls = processor.calls.load();
+    ASSERT_TRUE(qm::test::PumpUntil([&] { return processor.calls.load() > calls; }, 60));
+
+    StopServer();
+    ASSERT_TRUE(qm::test::PumpUntil([&] { return listener.lost.load() > 0; }, 60));
+    EXPECT_EQ(manager->GetCurrentDevice(), nullptr);
+    EXPECT_FALSE(manager->IsRunning());
+    EXPECT_NE(manager->ReopenDevice(), "");
+
+    StartServerAgain();
+    EXPECT_EQ(manager->ReopenDevice(), "");
+    EXPECT_TRUE(manager->IsRunning());
+    EXPECT_EQ(manager->GetCurrentDeviceName(), "system");
+    const int again = processor.calls.load();
+    EXPECT_TRUE(qm::test::PumpUntil([&] { return processor.calls.load() > again; }, 60)) << "audio flows again";
+    CaptureClient capture;
+    ASSERT_TRUE(capture.IsValid());
+    EXPECT_TRUE(capture.ConnectToDevice()) << "the client has the program's name";
 }

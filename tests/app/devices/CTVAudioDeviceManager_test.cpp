@@ -40,6 +40,7 @@ public:
     {
         events.push_back("device " + std::to_string(index));
     }
+    void deviceLost(CTVAudioDeviceManager*) override { events.push_back("lost"); }
 
     std::vector<std::string> events;
 };
@@ -316,7 +317,13 @@ TEST_F(AudioDeviceManager, TheWatchdogRestartsADeviceThatStopsPlaying)
 {
     ASSERT_EQ(manager->OpenDevice("Main", 48000.0, 0, 256, false), "");
     EXPECT_TRUE(manager->IsRunning());
+    // An idle program is not woken: the checks run only during playback.
+    EXPECT_FALSE(manager->isTimerRunning());
+    manager->SetPlaybackActive(true);
     EXPECT_TRUE(manager->isTimerRunning());
+    manager->SetPlaybackActive(false);
+    EXPECT_FALSE(manager->isTimerRunning());
+    manager->SetPlaybackActive(true);
     const int created = alsa.created;
 
     // Playing: checks change nothing.
@@ -345,13 +352,26 @@ TEST_F(AudioDeviceManager, TheWatchdogRestartsADeviceThatStopsPlaying)
     manager->timerCallback();
     EXPECT_EQ(alsa.created, created + 1);
 
-    // A restart that fails ends the watching.
+    // A restart that fails ends the watching, and the device is lost.
     alsa.devices[0].openError = "Gone";
+    listener.events.clear();
     manager->timerCallback();
     EXPECT_EQ(Device(), nullptr);
     EXPECT_FALSE(manager->IsRunning());
     EXPECT_FALSE(manager->isTimerRunning());
     EXPECT_EQ(manager->Restart(), "Cannot Restart");
+    EXPECT_EQ(listener.events.back(), "lost");
+
+    // The next reopen finds it again once it is back, with its settings.
+    EXPECT_NE(manager->ReopenDevice(), "");
+    EXPECT_EQ(Device(), nullptr);
+    alsa.devices[0].openError = {};
+    EXPECT_EQ(manager->ReopenDevice(), "");
+    ASSERT_NE(Device(), nullptr);
+    EXPECT_EQ(manager->GetCurrentDeviceName(), "Main");
+    EXPECT_EQ(Device()->getCurrentBufferSizeSamples(), 256);
+    EXPECT_TRUE(Device()->isPlaying());
+    EXPECT_TRUE(manager->isTimerRunning()) << "playback is still on";
 }
 
 TEST_F(AudioDeviceManager, SettingsRoundTripThroughThePreferences)
@@ -419,4 +439,19 @@ TEST_F(AudioDeviceManager, LoadingTheJackKindWithAnUnknownDeviceFallsBackToItsDe
     EXPECT_EQ(manager->GetCurrentDeviceName(), "system");
     ASSERT_NE(jack.current, nullptr);
     EXPECT_TRUE(jack.current->isPlaying());
+
+    // The stand-in is not saved over the user's choice, even after a reopen
+    // of it with other settings; a device the user picks is.
+    const auto savedDevice = [] {
+        CTVPreferences* prefs = CTVPreferences::GetInstance();
+        const juce::String name = prefs->GetString("AudioDevice", {});
+        CTVPreferences::Release();
+        return name;
+    };
+    ASSERT_EQ(manager->SetBufferSize(512), "");
+    manager->SaveSettings();
+    EXPECT_EQ(savedDevice(), "unplugged");
+    ASSERT_EQ(manager->OpenDeviceByIndex(-1, 0, 0, 44100.0), "");
+    manager->SaveSettings();
+    EXPECT_EQ(savedDevice(), "");
 }

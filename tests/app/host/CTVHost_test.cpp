@@ -81,15 +81,38 @@ TEST_F(Host, DestructionWhileTheDeviceRunsBlocks)
     StopBlocks();
 }
 
-TEST_F(Host, APlayRequestWithoutADeviceStaysStopped)
+// Play looks for a missing device again: while it cannot be opened the
+// transport stays stopped, once it can the song plays. A device lost while
+// playing (its server gone) stops the transport instead of leaving it
+// "playing" with the time standing still.
+TEST_F(Host, APlayRequestOpensAMissingDeviceAndALostDeviceStops)
 {
+    world.devices[0].openError = "Gone";
     CreateHost();
-    AddSong("a.wav", 0.2);
+    AddSong("a.wav", 5.0);
     ASSERT_TRUE(host->SetCurrentTrack(0, true, false));
     listener.take();
     host->SetTransportState(CTVHost::kPlaying);
     EXPECT_EQ(host->GetTransportState(), CTVHost::kStopped);
     EXPECT_EQ(listener.values("transportStateChanged"), std::vector<int>{CTVHost::kStopped});
+    EXPECT_EQ(manager->GetCurrentDevice(), nullptr);
+
+    world.devices[0].openError = {};
+    host->SetTransportState(CTVHost::kPlaying);
+    EXPECT_EQ(host->GetTransportState(), CTVHost::kPlaying);
+    ASSERT_NE(world.current, nullptr);
+    EXPECT_TRUE(manager->IsRunning());
+    EXPECT_TRUE(manager->isTimerRunning()) << "the stall watchdog runs while playing";
+
+    listener.take();
+    world.current->stalled = true;
+    world.devices[0].openError = "Gone";
+    for (int check = 0; check < 3; ++check)
+        manager->timerCallback();
+    EXPECT_EQ(manager->GetCurrentDevice(), nullptr);
+    EXPECT_EQ(host->GetTransportState(), CTVHost::kStopped);
+    EXPECT_EQ(listener.values("transportStateChanged"), std::vector<int>{CTVHost::kStopped});
+    EXPECT_FALSE(manager->isTimerRunning());
 }
 
 TEST_F(Host, SteppingFollowsThePlayOrder)

@@ -71,6 +71,29 @@ TEST(MainWindowPlace, Centring)
     EXPECT_EQ(CTVMainWindow::captionFor(juce::File("/l/name.qmpl"), true), "name.qmpl* - QUILLMARK");
 }
 
+// The window with its frame is moved and, if need be, shortened into the work
+// area, caption first; it never gets shorter than its minimum.
+TEST(MainWindowPlace, FrameInsideTheWorkArea)
+{
+    const juce::Rectangle<int> area(0, 0, 1280, 994); // a 30-pixel panel below
+    const juce::BorderSize<int> frame(20, 1, 1, 1);
+    const struct
+    {
+        juce::Rectangle<int> client;
+        int minHeight;
+        juce::Rectangle<int> fitted;
+    } cases[] = {
+        {{290, 200, 699, 553}, 553, {290, 200, 699, 553}}, // inside already
+        {{290, 2, 699, 1024}, 553, {290, 20, 699, 973}},   // the tallest saved height
+        {{290, -40, 699, 600}, 553, {290, 20, 699, 600}},  // caption above the screen
+        {{290, 900, 699, 553}, 553, {290, 440, 699, 553}}, // under the panel
+        {{900, 100, 699, 553}, 553, {580, 100, 699, 553}}, // off the right edge
+        {{290, 0, 699, 1024}, 1000, {290, 20, 699, 1000}}, // cannot fit: the caption stays on screen
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(CTVMainWindow::fitFrameInArea(area, c.client, frame, c.minHeight), c.fitted) << c.client.toString();
+}
+
 class MainWindow : public qm::test::ExportUiFixture
 {
 protected:

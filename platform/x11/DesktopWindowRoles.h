@@ -1,0 +1,45 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+// What the window manager is told about the program's windows, and what it
+// says about the desktop, over the X server. The framework gives no window
+// an owner on this system and ignores the desktop's panels; these calls fill
+// that in. Each uses a connection of its own to the display named by
+// DISPLAY; without a display they do nothing and report failure.
+// Message thread only.
+namespace qm::platform
+{
+// An X window id, as the framework's window peer hands it out.
+using NativeWindow = std::uintptr_t;
+
+// Makes the window a dialog of the owner: the owner becomes its transient
+// parent (WM_TRANSIENT_FOR), so that window managers keep it above the owner
+// and leave it out of the task list; its type becomes the dialog type; and
+// when `modal`, its state includes the modal state. Works before the window
+// is shown and after (then the window manager is asked through the root
+// window, as it owns the state of a managed window). False without a display
+// or with a null window or owner.
+bool markAsDialogOf(NativeWindow window, NativeWindow owner, bool modal);
+
+// The window's transient parent (0: none or no display).
+NativeWindow transientParentOf(NativeWindow window);
+
+// True when the window's top-level frame is stacked below the other's (both
+// shown, on the same screen). False when either is unknown or not shown.
+bool isStackedBelow(NativeWindow window, NativeWindow other);
+
+struct WorkArea
+{
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+
+// The area of the current desktop that panels and docks leave free, as the
+// window manager publishes it (_NET_WORKAREA). None without a display, a
+// window manager that publishes it, or a usable area.
+std::optional<WorkArea> readWorkArea();
+} // namespace qm::platform

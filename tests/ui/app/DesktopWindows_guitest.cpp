@@ -1,0 +1,209 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+
+#include "tests/support/WavWriter.h"
+#include "tests/ui/app/ProgramUnderTest.h"
+
+// The program under real window managers, read from outside as the window
+// manager sees it: the main window's size limits and the chooser's place in
+// the stacking order.
+namespace
+{
+using qm::test::runCommandOutput;
+using qm::test::shellQuote;
+
+// A window manager running in the test's X server for the test's length, on
+// a session bus of its own (xfwm4 keeps its settings there). Its process id
+// is kept in the file so that it can be asked to end (SIGTERM); its bus ends
+// with it.
+class WindowManager
+{
+public:
+    WindowManager(const std::string& commandLine, const std::string& pidFile)
+        : m_quit("kill -TERM $(cat " + pidFile + ")")
+    {
+        const std::string line =
+            "exec dbus-run-session -- sh -c 'echo $$ > " + pidFile + "; exec " + commandLine + "'";
+        m_started = m_process.start(juce::StringArray{"/bin/sh", "-c", juce::String(line)}, 0);
+        // Ready once it has announced itself on the root window.
+        m_ready = m_started && qm::test::PumpUntil(
+                                   [] {
+                                       return runCommandOutput("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null")
+                                                  .find("window id") != std::string::npos;
+                                   },
+                                   30);
+    }
+    ~WindowManager()
+    {
+        if (!m_started)
+            return;
+        runCommandOutput(m_quit + " 2>/dev/null");
+        if (!m_process.waitForProcessToFinish(10000))
+        {
+            m_process.kill();
+            m_process.waitForProcessToFinish(10000);
+        }
+    }
+    bool ready() const { return m_ready; }
+
+private:
+    std::string m_quit;
+    juce::ChildProcess m_process;
+    bool m_started = false;
+    bool m_ready = false;
+};
+
+// Four numbers of a property of a window ("x, y, w, h" or frame extents).
+std::vector<int> numbers(const std::string& arguments)
+{
+    const juce::String text(runCommandOutput("xprop " + arguments));
+    std::vector<int> values;
+    for (const auto& item : juce::StringArray::fromTokens(text.fromFirstOccurrenceOf("=", false, false), ",", ""))
+        values.push_back(item.trim().getIntValue());
+    return values;
+}
+
+// Where a window's client area is on the screen, as the server has it.
+juce::Rectangle<int> clientBounds(const std::string& window)
+{
+    const juce::StringArray lines =
+        juce::StringArray::fromLines(juce::String(runCommandOutput("xwininfo -id " + window)));
+    const auto value = [&](const char* label) {
+        for (const auto& line : lines)
+            if (line.trim().startsWith(label))
+                return line.fromFirstOccurrenceOf(":", false, false).trim().getIntValue();
+        return 0;
+    };
+    return {value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"), value("Height")};
+}
+
+// The client windows bottom first, as the window manager stacks them.
+std::vector<std::string> stacking()
+{
+    const std::string text = runCommandOutput("xprop -root _NET_CLIENT_LIST_STACKING");
+    std::vector<std::string> ids;
+    for (const auto& item : juce::StringArray::fromTokens(juce::String(text).fromFirstOccurrenceOf("#", false, false),
+                                                          ", ", ""))
+        if (item.startsWith("0x"))
+            ids.push_back(std::to_string(item.getHexValue64()));
+    return ids;
+}
+
+std::string topClient()
+{
+    const auto ids = stacking();
+    return ids.empty() ? std::string() : ids.back();
+}
+
+std::string transientFor(const std::string& window)
+{
+    const juce::String text(runCommandOutput("xprop -id " + window + " WM_TRANSIENT_FOR"));
+    const juce::String hex = text.fromFirstOccurrenceOf("window id # ", false, false).trim();
+    return hex.startsWith("0x") ? std::to_string(hex.getHexValue64()) : std::string();
+}
+
+class DesktopWindows : public ::testing::Test, protected qm::test::ProgramUnderTest
+{
+protected:
+    void Check(const std::string& manager)
+    {
+        {
+            // The tallest height a user can save.
+            CHfcPreferences preferences;
+            ASSERT_TRUE(preferences.Open());
+            preferences.SetInt("MainWindowHeight", 5000);
+        }
+        qm::test::WriteWav(home.path() / "song.wav", 44100, 2, 44100, false, [](int, int) { return 0.1f; });
+        Start(shellQuote((home.path() / "song.wav").string()));
+        const std::string main = Window("untitled.qmpl\\* - QUILLMARK");
+        ASSERT_FALSE(main.empty());
+        // The tallest saved height is held to the work area: no panel covers
+        // the window's lower edge.
+        const std::vector<int> area = numbers("-root _NET_WORKAREA");
+        ASSERT_GE(area.size(), 4u);
+        std::vector<int> frame;
+        ASSERT_TRUE(qm::test::PumpUntil(
+            [&] { return (frame = numbers("-id " + main + " _NET_FRAME_EXTENTS")).size() == 4 && frame[2] > 0; },
+            20))
+            << manager;
+        EXPECT_TRUE(qm::test::PumpUntil(
+            [&] { return clientBounds(main).getBottom() + frame[3] <= area[1] + area[3]; }, 20))
+            << manager << ": " << clientBounds(main).toString() << " in " << area[1] << "+" << area[3];
+        // The client keeps the design width under the frame.
+        ASSERT_TRUE(qm::test::PumpUntil([&] { return clientBounds(main).getWidth() == 699; }, 20))
+            << manager << ": " << clientBounds(main).toString();
+
+        // A dialog of the main window stays the top client through clicks on
+        // the main window's content and on its caption.
+        const juce::Rectangle<int> bounds = clientBounds(main);
+        const auto staysOnTop = [&](const std::string& what) {
+            EXPECT_TRUE(qm::test::PumpUntil([&] { return !topClient().empty() && topClient() != main; }, 30))
+                << manager << ": " << what;
+            const std::string dialog = topClient();
+            // Windows the program does not make itself get their owner once
+            // they have shown.
+            EXPECT_TRUE(qm::test::PumpUntil([&] { return transientFor(dialog) == main; }, 10))
+                << manager << ": " << what;
+            Capture("DesktopWindows", manager + "-" + what);
+            std::vector<juce::Point<int>> points{bounds.getTopLeft() + juce::Point<int>(40, 480)};
+            // The caption, where it is on the screen.
+            if (bounds.getY() - frame[2] >= 0)
+                points.push_back({bounds.getX() + 130, bounds.getY() - frame[2] / 2});
+            for (const juce::Point<int> point : points)
+            {
+                Click(point);
+                // The framework's restack came about 0.3 s after a dialog
+                // opened, and after each click.
+                qm::test::PumpFor(800);
+                EXPECT_EQ(topClient(), dialog) << manager << ": " << what << " after a click at " << point.toString();
+            }
+            return dialog;
+        };
+
+        // The folder chooser, over the middle of the main window.
+        Keys(main, "alt+o");
+        const std::string chooser = staysOnTop("folder-chooser");
+        const juce::Point<int> offset = clientBounds(chooser).getCentre() - bounds.getCentre();
+        EXPECT_LE(std::abs(offset.x), 30) << manager << ": " << clientBounds(chooser).toString();
+        EXPECT_LE(std::abs(offset.y), 30) << manager << ": " << clientBounds(chooser).toString();
+        Keys(chooser, "Escape");
+
+        // Dialogs opened from a sheet, which is modal inside the main
+        // window: the export sheet's destination chooser and option dialog.
+        ASSERT_TRUE(qm::test::PumpUntil([&] { return topClient() == main; }, 20));
+        Keys(main, "ctrl+shift+e");
+        qm::test::PumpFor(1500); // the sheet slides in
+        Click(bounds.getTopLeft() + juce::Point<int>(493, 104));
+        Keys(staysOnTop("export-destination"), "Escape");
+        ASSERT_TRUE(qm::test::PumpUntil([&] { return topClient() == main; }, 20));
+        Click(bounds.getTopLeft() + juce::Point<int>(476, 391));
+        Keys(staysOnTop("export-option"), "Escape");
+        Keys(main, "ctrl+q");
+        EXPECT_EQ(Finish(), 0);
+    }
+};
+
+// Openbox with a 40-pixel margin below, as a panel leaves.
+TEST_F(DesktopWindows, UnderOpenbox)
+{
+    const std::string config = (home.path() / "openbox.xml").string();
+    std::ofstream(config) << "<?xml version=\"1.0\"?>\n"
+                             "<openbox_config xmlns=\"http://openbox.org/3.4/rc\">"
+                             "<margins><top>0</top><bottom>40</bottom><left>0</left><right>0</right></margins>"
+                             "</openbox_config>\n";
+    WindowManager manager("openbox --config-file " + config, (home.path() / "wm.pid").string());
+    ASSERT_TRUE(manager.ready());
+    Check("openbox");
+}
+
+// Xfwm4 with its compositor off; the accessibility bus stays out of the test.
+TEST_F(DesktopWindows, UnderXfwm4)
+{
+    qm::test::ScopedEnv noAccessibility{"NO_AT_BRIDGE", "1"};
+    WindowManager manager("xfwm4 --compositor=off", (home.path() / "wm.pid").string());
+    ASSERT_TRUE(manager.ready());
+    Check("xfwm4");
+}
+} // namespace

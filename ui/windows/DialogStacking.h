@@ -1,0 +1,34 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace Tavrel
+{
+// Keeps the program's own top-level windows (message boxes, choosers,
+// option dialogs, progress windows) in front of its main window. Each is
+// made a dialog of the main window for the window manager (its owner, the
+// dialog type, the modal state where it is modal), and whenever the
+// framework restacks the windows around a modal one (it can put the main
+// window above the dialog when a sheet inside the main window is modal too),
+// the modal dialog is brought back in front. Message thread only.
+class DialogStacking
+{
+public:
+    // The owner of every dialog; null when it goes. Not owned.
+    static void setMainWindow(juce::Component* window);
+    static juce::Component* getMainWindow();
+
+    // Makes the window, which must be on the desktop, a dialog of the main
+    // window. False when there is no main window, the window is the main
+    // window, or the system refuses.
+    static bool markAsDialog(juce::Component& window, bool modal);
+
+    // Once the current event has been handled: marks every shown top-level
+    // window that is not marked yet, and puts the topmost modal window back
+    // above the main window if it was stacked below it.
+    static void keepDialogsInFront();
+
+private:
+    static void keepDialogsInFrontNow();
+};
+} // namespace Tavrel
