@@ -147,29 +147,29 @@ bool ImageDiscRecorder::ProbeWriteModes(RecorderWriteModes& modes)
     return true;
 }
 
-uint32_t ImageDiscRecorder::AppendTrack(const RecorderTrack& track, uint64_t totalBytes, uint64_t& writtenBytes,
-                                        RecorderProgressListener* listener, const std::atomic<bool>& cancel)
+RecorderResult ImageDiscRecorder::AppendTrack(const RecorderTrack& track, uint64_t totalBytes, uint64_t& writtenBytes,
+                                              RecorderProgressListener* listener, const std::atomic<bool>& cancel)
 {
     CdAudioWavData data;
     if (!FindCdAudioWavData(track.wavPath, data) || data.bytes == 0)
-        return kRecorderBadSource;
+        return RecorderResult::BadSource;
     const int source = ::open(track.wavPath.c_str(), O_RDONLY | O_CLOEXEC);
     if (source < 0)
-        return kRecorderBadSource;
+        return RecorderResult::BadSource;
 
-    uint32_t result = kRecorderOk;
+    RecorderResult result = RecorderResult::Ok;
     std::vector<uint8_t> buffer(kChunkSectors * kSectorBytes);
     m_tracks.push_back({m_sectorsWritten, track.pregapSectors});
 
     // The pregap: silent sectors before the track's start.
     std::fill(buffer.begin(), buffer.end(), uint8_t(0));
-    for (uint64_t left = track.pregapSectors; left > 0 && result == kRecorderOk;)
+    for (uint64_t left = track.pregapSectors; left > 0 && result == RecorderResult::Ok;)
     {
         const uint64_t sectors = std::min(left, kChunkSectors);
         if (cancel.load())
-            result = kRecorderCancelled;
+            result = RecorderResult::Cancelled;
         else if (!qm::platform::writeAll(m_binFd, buffer.data(), size_t(sectors * kSectorBytes)))
-            result = kRecorderFailed;
+            result = RecorderResult::Failed;
         else
         {
             left -= sectors;
@@ -181,17 +181,17 @@ uint32_t ImageDiscRecorder::AppendTrack(const RecorderTrack& track, uint64_t tot
     }
 
     // The samples, the last sector filled up with silence.
-    for (uint64_t done = 0; done < data.bytes && result == kRecorderOk;)
+    for (uint64_t done = 0; done < data.bytes && result == RecorderResult::Ok;)
     {
         const uint64_t bytes = std::min<uint64_t>(data.bytes - done, buffer.size());
         const uint64_t padded = SectorsOf(bytes) * kSectorBytes;
         std::fill(buffer.begin() + std::ptrdiff_t(bytes), buffer.begin() + std::ptrdiff_t(padded), uint8_t(0));
         if (cancel.load())
-            result = kRecorderCancelled;
+            result = RecorderResult::Cancelled;
         else if (!ReadAll(source, data.offset + done, buffer.data(), size_t(bytes)))
-            result = kRecorderBadSource;
+            result = RecorderResult::BadSource;
         else if (!qm::platform::writeAll(m_binFd, buffer.data(), size_t(padded)))
-            result = kRecorderFailed;
+            result = RecorderResult::Failed;
         else
         {
             done += bytes;
@@ -205,16 +205,16 @@ uint32_t ImageDiscRecorder::AppendTrack(const RecorderTrack& track, uint64_t tot
     return result;
 }
 
-uint32_t ImageDiscRecorder::WriteDisc(RecorderWriteMethod method, const RecorderDisc& disc,
-                                      RecorderProgressListener* listener, const std::atomic<bool>& cancel)
+RecorderResult ImageDiscRecorder::WriteDisc(RecorderWriteMethod method, const RecorderDisc& disc,
+                                            RecorderProgressListener* listener, const std::atomic<bool>& cancel)
 {
     const bool supported = method == RecorderWriteMethod::DiscAtOnceRawPW ? m_options.modes.discAtOnceRawPW
                            : method == RecorderWriteMethod::DiscAtOncePQ  ? m_options.modes.discAtOncePQ
                                                                           : m_options.modes.sessionAtOnce;
     if (!supported)
-        return kRecorderUnsupported;
+        return RecorderResult::Unsupported;
     if (m_binFd >= 0 || !IsBlank() || disc.tracks.empty() || disc.tracks.size() > 99)
-        return kRecorderFailed;
+        return RecorderResult::Failed;
 
     // Every source is checked and the whole session sized before writing.
     uint64_t totalBytes = 0;
@@ -222,25 +222,25 @@ uint32_t ImageDiscRecorder::WriteDisc(RecorderWriteMethod method, const Recorder
     {
         CdAudioWavData data;
         if (!FindCdAudioWavData(track.wavPath, data) || data.bytes == 0)
-            return kRecorderBadSource;
+            return RecorderResult::BadSource;
         totalBytes += (uint64_t(track.pregapSectors) + SectorsOf(data.bytes)) * kSectorBytes;
     }
     if (totalBytes / kSectorBytes > kCapacitySectors)
-        return kRecorderFailed;
+        return RecorderResult::Failed;
     std::vector<uint8_t> packs;
     if (disc.withCdText && !BuildCdTextPacks(disc, packs))
-        return kRecorderFailed;
+        return RecorderResult::Failed;
 
     m_binFd = ::open(PartFile(".bin").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (m_binFd < 0)
-        return kRecorderFailed;
+        return RecorderResult::Failed;
     m_sectorsWritten = 0;
     m_tracks.clear();
     uint64_t writtenBytes = 0;
     for (const auto& track : disc.tracks)
     {
-        const uint32_t result = AppendTrack(track, totalBytes, writtenBytes, listener, cancel);
-        if (result != kRecorderOk)
+        const RecorderResult result = AppendTrack(track, totalBytes, writtenBytes, listener, cancel);
+        if (result != RecorderResult::Ok)
         {
             Abandon();
             return result;
@@ -249,26 +249,26 @@ uint32_t ImageDiscRecorder::WriteDisc(RecorderWriteMethod method, const Recorder
     if (cancel.load())
     {
         Abandon();
-        return kRecorderCancelled;
+        return RecorderResult::Cancelled;
     }
     return Finish(packs);
 }
 
-uint32_t ImageDiscRecorder::WriteTrack(const RecorderTrack& track, RecorderProgressListener* listener,
-                                       const std::atomic<bool>& cancel)
+RecorderResult ImageDiscRecorder::WriteTrack(const RecorderTrack& track, RecorderProgressListener* listener,
+                                             const std::atomic<bool>& cancel)
 {
     if (!m_options.modes.trackAtOnce)
-        return kRecorderUnsupported;
+        return RecorderResult::Unsupported;
     CdAudioWavData data;
     if (!FindCdAudioWavData(track.wavPath, data) || data.bytes == 0)
-        return kRecorderBadSource;
+        return RecorderResult::BadSource;
     if (m_binFd < 0)
     {
         if (!IsBlank())
-            return kRecorderFailed;
+            return RecorderResult::Failed;
         m_binFd = ::open(PartFile(".bin").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (m_binFd < 0)
-            return kRecorderFailed;
+            return RecorderResult::Failed;
         m_sectorsWritten = 0;
         m_tracks.clear();
     }
@@ -276,23 +276,23 @@ uint32_t ImageDiscRecorder::WriteTrack(const RecorderTrack& track, RecorderProgr
     if (m_tracks.size() >= 99 || m_sectorsWritten + totalBytes / kSectorBytes > kCapacitySectors)
     {
         Abandon();
-        return kRecorderFailed;
+        return RecorderResult::Failed;
     }
     uint64_t writtenBytes = 0;
-    const uint32_t result = AppendTrack(track, totalBytes, writtenBytes, listener, cancel);
-    if (result != kRecorderOk)
+    const RecorderResult result = AppendTrack(track, totalBytes, writtenBytes, listener, cancel);
+    if (result != RecorderResult::Ok)
         Abandon();
     return result;
 }
 
-uint32_t ImageDiscRecorder::CloseSession()
+RecorderResult ImageDiscRecorder::CloseSession()
 {
     if (m_binFd < 0 || m_tracks.empty())
-        return kRecorderFailed;
+        return RecorderResult::Failed;
     return Finish({});
 }
 
-uint32_t ImageDiscRecorder::Finish(const std::vector<uint8_t>& cdTextPacks)
+RecorderResult ImageDiscRecorder::Finish(const std::vector<uint8_t>& cdTextPacks)
 {
     const bool flushed = ::fsync(m_binFd) == 0;
     const bool closed = ::close(m_binFd) == 0;
@@ -300,7 +300,7 @@ uint32_t ImageDiscRecorder::Finish(const std::vector<uint8_t>& cdTextPacks)
     if (!flushed || !closed)
     {
         Abandon();
-        return kRecorderFailed;
+        return RecorderResult::Failed;
     }
 
     const std::string base = std::filesystem::path(m_name).filename().string();
@@ -313,7 +313,7 @@ uint32_t ImageDiscRecorder::Finish(const std::vector<uint8_t>& cdTextPacks)
         if (!packs)
         {
             Abandon();
-            return kRecorderFailed;
+            return RecorderResult::Failed;
         }
         cue += "CDTEXTFILE \"" + base + ".cdt\"\n";
     }
@@ -335,7 +335,7 @@ uint32_t ImageDiscRecorder::Finish(const std::vector<uint8_t>& cdTextPacks)
         if (!sheet)
         {
             Abandon();
-            return kRecorderFailed;
+            return RecorderResult::Failed;
         }
     }
 
@@ -354,9 +354,9 @@ uint32_t ImageDiscRecorder::Finish(const std::vector<uint8_t>& cdTextPacks)
         Abandon();
         RemoveQuietly(File(".bin"));
         RemoveQuietly(File(".cdt"));
-        return kRecorderFailed;
+        return RecorderResult::Failed;
     }
-    return kRecorderOk;
+    return RecorderResult::Ok;
 }
 
 void ImageDiscRecorder::Abandon()
@@ -373,19 +373,19 @@ void ImageDiscRecorder::Abandon()
     RemoveQuietly(PartFile(".cdt"));
 }
 
-uint32_t ImageDiscRecorder::Blank(bool, const std::atomic<bool>&)
+RecorderResult ImageDiscRecorder::Blank(bool, const std::atomic<bool>&)
 {
     if (!m_options.rewritable)
-        return kRecorderUnsupported;
+        return RecorderResult::Unsupported;
     if (m_binFd >= 0)
-        return kRecorderFailed;
+        return RecorderResult::Failed;
     std::error_code error;
     for (const char* extension : {".cue", ".bin", ".cdt"})
     {
         std::filesystem::remove(File(extension), error);
         if (error)
-            return kRecorderFailed;
+            return RecorderResult::Failed;
     }
-    return kRecorderOk;
+    return RecorderResult::Ok;
 }
 } // namespace qm::platform

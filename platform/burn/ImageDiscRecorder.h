@@ -41,12 +41,12 @@ public:
     uint32_t GetCurrentWriteSpeed() override { return m_writeSpeed; }
     bool SetSpeeds(uint32_t readKBps, uint32_t writeKBps) override;
     bool ProbeWriteModes(RecorderWriteModes& modes) override;
-    uint32_t WriteDisc(RecorderWriteMethod method, const RecorderDisc& disc, RecorderProgressListener* listener,
-                       const std::atomic<bool>& cancel) override;
-    uint32_t WriteTrack(const RecorderTrack& track, RecorderProgressListener* listener,
-                        const std::atomic<bool>& cancel) override;
-    uint32_t CloseSession() override;
-    uint32_t Blank(bool quick, const std::atomic<bool>& cancel) override;
+    RecorderResult WriteDisc(RecorderWriteMethod method, const RecorderDisc& disc, RecorderProgressListener* listener,
+                             const std::atomic<bool>& cancel) override;
+    RecorderResult WriteTrack(const RecorderTrack& track, RecorderProgressListener* listener,
+                              const std::atomic<bool>& cancel) override;
+    RecorderResult CloseSession() override;
+    RecorderResult Blank(bool quick, const std::atomic<bool>& cancel) override;
     bool Eject() override { return true; }
 
     // True when `name` can name a target: its file name part is not empty and
@@ -64,10 +64,10 @@ private:
     std::filesystem::path File(const char* extension) const;
     std::filesystem::path PartFile(const char* extension) const;
     // Appends the pregap and the track's samples to the open part file.
-    uint32_t AppendTrack(const RecorderTrack& track, uint64_t totalBytes, uint64_t& writtenBytes,
-                         RecorderProgressListener* listener, const std::atomic<bool>& cancel);
+    RecorderResult AppendTrack(const RecorderTrack& track, uint64_t totalBytes, uint64_t& writtenBytes,
+                               RecorderProgressListener* listener, const std::atomic<bool>& cancel);
     // Writes the cue sheet (and the pack file) and renames the part files.
-    uint32_t Finish(const std::vector<uint8_t>& cdTextPacks);
+    RecorderResult Finish(const std::vector<uint8_t>& cdTextPacks);
     void Abandon();
 
     std::string m_name;

@@ -167,26 +167,27 @@ TEST(ImageDiscRecorder, ACancelledOrUnfinishedWriteLeavesTheDiscBlank)
     EXPECT_EQ(info.freeSectors, ImageDiscRecorder::kCapacitySectors);
 
     std::atomic<bool> cancel{true};
-    EXPECT_EQ(recorder.WriteDisc(RecorderWriteMethod::DiscAtOnceRawPW, disc, nullptr, cancel), kRecorderCancelled);
+    EXPECT_EQ(recorder.WriteDisc(RecorderWriteMethod::DiscAtOnceRawPW, disc, nullptr, cancel),
+              RecorderResult::Cancelled);
     EXPECT_EQ(FilesIn(folder.path()), std::vector<std::string>{"a.wav"});
 
     cancel = false;
     {
         ImageDiscRecorder tao(name, {});
-        ASSERT_EQ(tao.WriteTrack(disc.tracks[0], nullptr, cancel), kRecorderOk);
+        ASSERT_EQ(tao.WriteTrack(disc.tracks[0], nullptr, cancel), RecorderResult::Ok);
     } // never closed
     EXPECT_EQ(FilesIn(folder.path()), std::vector<std::string>{"a.wav"});
-    EXPECT_EQ(recorder.CloseSession(), kRecorderFailed);
+    EXPECT_EQ(recorder.CloseSession(), RecorderResult::Failed);
 
     // The partial last sector is filled up with silence.
-    ASSERT_EQ(recorder.WriteDisc(RecorderWriteMethod::DiscAtOnceRawPW, disc, nullptr, cancel), kRecorderOk);
+    ASSERT_EQ(recorder.WriteDisc(RecorderWriteMethod::DiscAtOnceRawPW, disc, nullptr, cancel), RecorderResult::Ok);
     EXPECT_EQ(std::filesystem::file_size(name + ".bin"), 2u * 2352);
     EXPECT_EQ(FilesIn(folder.path()), (std::vector<std::string>{"a.wav", "disc.bin", "disc.cdt", "disc.cue"}));
     ASSERT_TRUE(recorder.ReadDiscInfo(info));
     EXPECT_FALSE(info.blank);
     EXPECT_EQ(info.usedSectors, 2u);
-    EXPECT_EQ(recorder.Blank(true, cancel), kRecorderUnsupported); // a CD-R
-    EXPECT_EQ(recorder.WriteDisc(RecorderWriteMethod::DiscAtOnceRawPW, disc, nullptr, cancel), kRecorderFailed);
+    EXPECT_EQ(recorder.Blank(true, cancel), RecorderResult::Unsupported); // a CD-R
+    EXPECT_EQ(recorder.WriteDisc(RecorderWriteMethod::DiscAtOnceRawPW, disc, nullptr, cancel), RecorderResult::Failed);
 }
 
 TEST(ImageDiscRecorder, SetsTheNearestListedSpeed)

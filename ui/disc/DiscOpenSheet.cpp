@@ -315,6 +315,7 @@ void DiscOpenSheet::openSelected()
             paths.addArray(m_shown[rows[i]]->trackPaths);
     CTVHost* host = CTVHost::GetStoredInstance();
     CommandManager* commands = CommandManager::GetStoredInstance();
+    // A refused step beeps in the command manager; the sheet has nothing to add.
     if (!paths.isEmpty() && host != nullptr && commands != nullptr)
         (void)commands->performUndoable(new AddSongActionAtEnd(*host, paths), true, Text("Action_OpenDisc"));
 }

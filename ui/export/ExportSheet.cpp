@@ -148,6 +148,7 @@ void ExportSheet::sheetWillOpen()
 
 void ExportSheet::resetToDefaults(ExportParameter& target, const ExportParameter& defaults)
 {
+    // The defaults' own texts are always accepted values of the same items.
     for (int item = 0; item < target.getItemCount(); ++item)
         if (target.getItemKind(item) != ExportParameter::kItemNone)
             (void)target.setItemText(defaults.getItemText(item), item);

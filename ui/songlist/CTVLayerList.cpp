@@ -322,6 +322,7 @@ void CTVLayerList::applyValue(int target, float value, bool undoable)
             return;
         const juce::String name = CBJXResource::GetString("Action_Change")
                                       .replace("%1", CBJXResource::GetString(CTVActionChangeValue::GetTargetKey(target)));
+        // A refused step beeps in the command manager; the panel has nothing to add.
         (void)commands->performUndoable(new Tavrel::SelectionRetriever(&m_host), true, name);
     }
     for (int i = 0; i < rows.size(); ++i)
