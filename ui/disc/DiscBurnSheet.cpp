@@ -327,7 +327,7 @@ void DiscBurnSheet::exportParameterComponentChanged(ExportParameter*, int, juce:
 {
     if (component != nullptr && component->getParentComponent() == this &&
         dynamic_cast<juce::ComboBox*>(component) != nullptr)
-        ComponentDresser::flash(component, juce::Colour(kFlashColour));
+        qm::ComponentDresser::flash(component, juce::Colour(kFlashColour));
 }
 
 void DiscBurnSheet::buttonClicked(juce::Button* button)

@@ -236,9 +236,9 @@ void ExportSheet::exportParameterComponentChanged(ExportParameter*, int, juce::C
     {
         updateBitRows();
         if (m_bitDepth->isVisible())
-            ComponentDresser::flash(m_bitDepth.get(), juce::Colour(kFlashColour));
+            qm::ComponentDresser::flash(m_bitDepth.get(), juce::Colour(kFlashColour));
     }
     if (dynamic_cast<juce::ComboBox*>(component) != nullptr && isEnabledWithParent(*component))
-        ComponentDresser::flash(component, juce::Colour(kFlashColour));
+        qm::ComponentDresser::flash(component, juce::Colour(kFlashColour));
 }
 } // namespace Tavrel
