@@ -326,7 +326,7 @@ void CTVLayerList::applyValue(int target, float value, bool undoable)
             return;
         const juce::String name = CBJXResource::GetString("Action_Change")
                                       .replace("%1", CBJXResource::GetString(CTVActionChangeValue::GetTargetKey(target)));
-        // A refused step beeps in the command manager; the panel has nothing to add.
+        // While busy the command manager beeps; a failing action leaves the list as it was.
         (void)commands->performUndoable(new Tavrel::SelectionRetriever(&m_host), true, name);
     }
     for (int i = 0; i < rows.size(); ++i)
