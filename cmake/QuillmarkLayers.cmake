@@ -3,6 +3,19 @@ function(qm_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra)
 endfunction()
 
+# qm_layer_include_root(<target> <folder>)
+# Gives a layer's target an include root of its own under the build folder
+# holding one link, named <folder>, to the source folder. The root is PUBLIC,
+# so a layer that links this one sees it too: each layer sees its own folder
+# and the layers below it, and an include of a layer above it ("ui/..." in
+# engine/) does not compile. Tests are given the whole tree.
+function(qm_layer_include_root target folder)
+  set(root ${CMAKE_BINARY_DIR}/layer_roots/${target})
+  file(MAKE_DIRECTORY ${root})
+  file(CREATE_LINK ${CMAKE_SOURCE_DIR}/${folder} ${root}/${folder} SYMBOLIC)
+  target_include_directories(${target} PUBLIC ${root})
+endfunction()
+
 # qm_add_layer(<target> <folder> [LIBS ...] [PRIVATE_LIBS ...] [EXCLUDE files...])
 # A static library of every .cpp below <folder>. A folder with no sources yet
 # still yields a library, so the layering is visible from the first commit.
@@ -19,7 +32,7 @@ function(qm_add_layer target folder)
     set(sources ${stub})
   endif()
   add_library(${target} STATIC ${sources})
-  target_include_directories(${target} PUBLIC ${CMAKE_SOURCE_DIR})
+  qm_layer_include_root(${target} ${folder})
   target_link_libraries(${target} PUBLIC ${ARG_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
   qm_warnings(${target})
 endfunction()

@@ -47,9 +47,9 @@ public:
                            uint32_t discFormat, uint32_t reserved) override;
     DiscResult AddTrack(const std::u16string& songName, bool joinPrevious, bool keepGap, float gapSeconds,
                         float tailSeconds) override;
-    // 1 when the disc cannot be read, is not blank or not a CD-R or CD-RW,
+    // Failed when the disc cannot be read, is not blank or not a CD-R or CD-RW,
     // the write speed cannot be set, a track file is missing or incomplete,
-    // or the disc writer finds no usable write mode; 0 when writing started.
+    // or the disc writer finds no usable write mode; Ok when writing started.
     DiscResult StartBurn() override;
     bool HasTrackFileFailed() override;
     bool FinishTrackFiles() override;

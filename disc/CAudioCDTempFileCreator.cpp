@@ -231,6 +231,7 @@ void CAudioCDTempFileCreator::Reset()
     for (const CAudioCDTrackEntry& entry : m_job.tracks)
     {
         std::string narrow;
+        // Temporary files of an abandoned job; one that will not go is only left over.
         if (CBinaryFile64::PathToUtf8(entry.path, narrow))
             (void)qm::platform::removeFile(narrow);
     }

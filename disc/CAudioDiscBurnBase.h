@@ -15,7 +15,7 @@
 // The disc burner as the sessions and sheets see it: an output stream that the
 // file converter writes songs into, with the disc writer behind it. Callers
 // take the burner's lock (GetLock) around every use of the disc writer
-// (GetBurnImp). Results of the burner's own operations: 0 success, 1 failure.
+// (GetBurnImp). Its own operations answer a DiscResult.
 class CAudioDiscBurnBase : public CAudioRecorderOutput
 {
 public:
@@ -40,7 +40,7 @@ public:
 
     // Sets the requested write speed, brought into the range of the drive's
     // speed list (below the slowest: the slowest; above the fastest: the
-    // fastest), and returns the disc writer's answer (0 success).
+    // fastest), and returns the disc writer's answer.
     DiscResult ApplyWriteSpeed();
 
     // The disc types this burner writes.
@@ -48,11 +48,11 @@ public:
     virtual uint64_t GetDiscFreeSpace() = 0;
     virtual uint64_t GetDiscUsedSpace() = 0;
     // Abandons the current job (deleting its files) and sets the directory
-    // of the next job's temporary files; 1 for an empty directory.
+    // of the next job's temporary files; Failed for an empty directory.
     virtual DiscResult SetTempDirectory(const std::u16string& directory) = 0;
     // Abandons the current job and deletes its temporary files.
     virtual void ClearTempFiles() = 0;
-    // Starts a job with the album's CD-TEXT; 1 when no temporary directory
+    // Starts a job with the album's CD-TEXT; Failed when no temporary directory
     // is set. The further values are the session's disc settings (its output
     // sample rate and values of the disc-burn parameters) for burners whose
     // disc format needs them; the audio-CD burner does not.

@@ -30,7 +30,7 @@ struct DiscBurnDeviceRecord
 // A disc writer as the burner, the sessions and the sheets use it: the drive
 // list, drive selection, disc information, write speeds, erase, eject, cancel,
 // and a worker that blanks or writes. Callers serialise every call with the
-// burner's lock. Results: 0 success, 1 failure, unless stated.
+// burner's lock. Operations that can fail answer a DiscResult.
 class CDiscBurnImp
 {
 public:
@@ -59,7 +59,7 @@ public:
     // 0xFFFF asks for the drive's maximum.
     virtual DiscResult SetWriteSpeed(uint32_t kilobytesPerSecond) = 0;
 
-    // Starts writing the job's track files on the worker: 0 started, 1 not.
+    // Starts writing the job's track files on the worker: Ok when started.
     virtual DiscResult StartBurn(const CAudioCDBurnJob& job) = 0;
     virtual int GetState() const = 0;
     virtual DiscResult StartErase(bool quick) = 0;
@@ -68,5 +68,7 @@ public:
     virtual void Eject() = 0;
     virtual float GetProgress() const = 0;
     virtual float GetEraseProgress() const = 0;
+    // The number of the last job's qm::platform::RecorderResult: 0 (Ok)
+    // after a successful write or blank.
     virtual uint32_t GetLastResult() const = 0;
 };

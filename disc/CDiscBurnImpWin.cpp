@@ -289,15 +289,16 @@ void CDiscBurnImpWin::OnWriteProgress(uint64_t totalBytes, uint64_t writtenBytes
 void CDiscBurnImpWin::run()
 {
     const uint32_t command = m_command.load();
-    uint32_t result = 0;
+    qm::platform::RecorderResult result = qm::platform::RecorderResult::Ok;
     if (command == kCommandQuickBlank || command == kCommandFullBlank)
         result = m_recorder != nullptr ? m_recorder->Blank(command == kCommandQuickBlank, m_cancel)
-                                       : uint32_t(qm::platform::kRecorderFailed);
+                                       : qm::platform::RecorderResult::Failed;
     else
         result = WriteDisc();
     // The result is in place before the writer reports itself idle, so a
-    // caller that sees it idle reads this job's result.
-    m_lastResult.store(result);
+    // caller that sees it idle reads this job's result. GetLastResult answers
+    // the result's number (0 after a success), as the sessions read it.
+    m_lastResult.store(static_cast<uint32_t>(result));
     OnJobEnded();
     m_command.store(kCommandWrite);
 }

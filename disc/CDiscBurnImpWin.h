@@ -88,7 +88,7 @@ protected:
     virtual void OnProgress(int reason, uint64_t value1, uint64_t value2) = 0;
     // The write job (command kCommandWrite), on the worker thread; returns
     // the job's result.
-    virtual uint32_t WriteDisc() { return 0; }
+    virtual qm::platform::RecorderResult WriteDisc() { return qm::platform::RecorderResult::Ok; }
     // Called on the worker after the job's result is stored and before the
     // writer reports itself idle.
     virtual void OnJobEnded() {}

@@ -192,13 +192,13 @@ bool CDiscBurnImpWinAudioCD::IsBusy() const
     return m_mode.load() != kModeIdle || CDiscBurnImpWin::IsBusy();
 }
 
-uint32_t CDiscBurnImpWinAudioCD::WriteDisc()
+qm::platform::RecorderResult CDiscBurnImpWinAudioCD::WriteDisc()
 {
     m_state.store(kStateIdle);
     m_previousWritten = 0;
     qm::platform::DiscRecorder* recorder = Recorder();
     if (recorder == nullptr)
-        return qm::platform::kRecorderFailed;
+        return qm::platform::RecorderResult::Failed;
 
     switch (m_mode.load())
     {
@@ -211,15 +211,15 @@ uint32_t CDiscBurnImpWinAudioCD::WriteDisc()
     case kModeTrackAtOnce:
         break;
     default:
-        return qm::platform::kRecorderFailed;
+        return qm::platform::RecorderResult::Failed;
     }
 
     uint64_t allFrames = 0;
     for (uint64_t frames : m_trackFrames)
         allFrames += frames;
     uint64_t framesBefore = 0;
-    uint32_t result = qm::platform::kRecorderOk;
-    for (size_t i = 0; i < m_disc.tracks.size() && result == qm::platform::kRecorderOk; ++i)
+    qm::platform::RecorderResult result = qm::platform::RecorderResult::Ok;
+    for (size_t i = 0; i < m_disc.tracks.size() && result == qm::platform::RecorderResult::Ok; ++i)
     {
         if (allFrames > 0)
         {
@@ -236,11 +236,11 @@ uint32_t CDiscBurnImpWinAudioCD::WriteDisc()
         result = recorder->WriteTrack(m_disc.tracks[i], this, CancelFlag());
         framesBefore += m_trackFrames[i];
     }
-    if (result != qm::platform::kRecorderOk)
+    if (result != qm::platform::RecorderResult::Ok)
         return result;
     // A session left open is no finished disc.
     if (IsCancelled())
-        return qm::platform::kRecorderCancelled;
+        return qm::platform::RecorderResult::Cancelled;
     m_state.store(kStateFinishing);
     m_progress.store(100.0f);
     return recorder->CloseSession();

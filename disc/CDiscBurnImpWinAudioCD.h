@@ -48,7 +48,7 @@ public:
     bool WillWriteTrackAtOnce() override;
     bool CannotWriteRawPW() override;
 
-    // 0 started, 1 not started (no drive, a job running, no usable write
+    // Ok when started, Failed when not (no drive, a job running, no usable write
     // mode, the job cannot be prepared, or cancelled before the start).
     DiscResult StartBurn(const CAudioCDBurnJob& job) override;
     int GetState() const override { return m_state.load(); }
@@ -62,7 +62,7 @@ public:
 
 protected:
     void OnProgress(int reason, uint64_t value1, uint64_t value2) override;
-    uint32_t WriteDisc() override;
+    qm::platform::RecorderResult WriteDisc() override;
     void OnJobEnded() override;
 
 private:

@@ -1,5 +1,7 @@
 #include "app/commands/ActionManager.h"
 
+#include <optional>
+
 #include "app/commands/CommandManager.h"
 #include "app/core/CBJXResource.h"
 #include "app/host/CTVHost.h"
@@ -61,6 +63,255 @@ States ReadStates(const CTVHost& host)
     s.clipHoldMs = host.GetClipHoldTime();
     return s;
 }
+
+bool IsKnownCommand(juce::CommandID id)
+{
+    return (id >= kCommandNew && id <= kCommandAbout) || id == kCommandEditShortcutKeys ||
+           (id >= kCommandOpenRecentFirst && id <= kCommandOpenRecentLast) || IsHoldTimeCommand(id);
+}
+
+constexpr const char* kFileMenu = "Menu_Name_File";
+constexpr const char* kEditMenu = "Menu_Name_Edit";
+constexpr const char* kControlsMenu = "Menu_Name_Controls";
+constexpr const char* kHelpMenu = "Menu_Name_Help";
+constexpr const char* kViewMenu = "Menu_Name_View";
+
+const juce::ModifierKeys kCtrl = juce::ModifierKeys::commandModifier;
+const juce::ModifierKeys kCtrlShift = kCtrl.withFlags(juce::ModifierKeys::shiftModifier);
+const juce::ModifierKeys kShift = juce::ModifierKeys::shiftModifier;
+const juce::ModifierKeys kAlt = juce::ModifierKeys::altModifier;
+const juce::ModifierKeys kNoModifier;
+
+// The states read for one question, and what follows from them.
+struct CommandContext
+{
+    CommandContext(const States& read, bool withHost)
+        : s(read),
+          t(read.transport),
+          hostExists(withHost),
+          player(withHost && read.transport.playerMode),
+          hasSongs(withHost && !read.transport.listEmpty)
+    {
+    }
+
+    const States& s;
+    const CTVHost::TransportCommandStates& t;
+    bool hostExists;
+    bool player;   // the controller plays (not in session mode)
+    bool hasSongs; // the song list is not empty
+};
+
+// What one command shows: its name, menu (a string key), flags and states.
+struct CommandDescription
+{
+    juce::String name;
+    const char* category = kFileMenu;
+    int flags = 0;
+    bool enabled = true;
+    bool ticked = false;
+};
+
+CommandDescription Item(const char* nameKey, const char* category, bool enabled)
+{
+    CommandDescription description;
+    description.name = Text(nameKey);
+    description.category = category;
+    description.enabled = enabled;
+    return description;
+}
+
+// The File menu's commands and their keys; nothing for another command.
+std::optional<CommandDescription> DescribeFileCommand(juce::CommandID id, const CommandContext& c,
+                                                      juce::ApplicationCommandInfo& result)
+{
+    switch (id)
+    {
+    case kCommandNew:
+        result.addDefaultKeypress('n', kCtrl);
+        return Item("Menu_Item_New", kFileMenu, c.player && (c.s.hasListFile || c.hasSongs));
+    case kCommandOpen:
+        result.addDefaultKeypress('o', kCtrlShift);
+        return Item("Menu_Item_Open", kFileMenu, c.player);
+    case kCommandOpenAutoSaved:
+        result.addDefaultKeypress('r', kCtrl);
+        return Item("Menu_Item_OpenAutoSaved", kFileMenu, c.player && c.s.lastSessionExists);
+    case kCommandSave:
+        result.addDefaultKeypress('s', kCtrl);
+        return Item("Menu_Item_Save", kFileMenu, c.hasSongs);
+    case kCommandSaveAs:
+        result.addDefaultKeypress('s', kCtrlShift);
+        return Item("Menu_Item_SaveAs", kFileMenu, c.hasSongs);
+    case kCommandAdd:
+        result.addDefaultKeypress('o', kCtrl);
+        return Item("Menu_Item_Add", kFileMenu, c.player);
+    case kCommandOpenFolder:
+        result.addDefaultKeypress('o', kAlt);
+        return Item("Menu_Item_OpenFolder", kFileMenu, c.player);
+    case kCommandRemoveSongs:
+        result.addDefaultKeypress(juce::KeyPress::deleteKey, kNoModifier);
+        result.addDefaultKeypress(juce::KeyPress::backspaceKey, kNoModifier);
+        return Item("Menu_Item_RemoveSongs", kFileMenu, c.t.selectionNotEmpty && c.player);
+    case kCommandCropSongs:
+        return Item("Menu_Item_CropSongs", kFileMenu, c.t.selectionNotEmpty && c.player);
+    default:
+        return std::nullopt;
+    }
+}
+
+// Undo and redo are named after the step they undo or redo.
+CommandDescription DescribeUndoRedo(bool undo, const CommandContext& c, juce::ApplicationCommandInfo& result)
+{
+    const CommandManager* commands = CommandManager::GetStoredInstance();
+    CommandDescription description;
+    description.name = commands != nullptr ? (undo ? commands->getUndoText() : commands->getRedoText())
+                                           : Text(undo ? "Menu_Item_Undo" : "Menu_Item_Redo");
+    description.category = kEditMenu;
+    description.enabled = (undo ? c.s.canUndo : c.s.canRedo) && c.player;
+    result.addDefaultKeypress('z', undo ? kCtrl : kCtrlShift);
+    return description;
+}
+
+// The Edit menu's commands and their keys; nothing for another command.
+std::optional<CommandDescription> DescribeEditCommand(juce::CommandID id, const CommandContext& c,
+                                                      juce::ApplicationCommandInfo& result)
+{
+    switch (id)
+    {
+    case kCommandUndo:
+    case kCommandRedo:
+        return DescribeUndoRedo(id == kCommandUndo, c, result);
+    case kCommandDivide:
+        result.addDefaultKeypress('d', kCtrl);
+        return Item("Menu_Item_Divide", kEditMenu, c.s.insideSong);
+    case kCommandCombine:
+        result.addDefaultKeypress('j', kCtrl);
+        return Item("Menu_Item_Combine", kEditMenu, c.s.canCombine);
+    case kCommandChannelLink:
+        result.addDefaultKeypress('l', kCtrl);
+        return Item("Menu_Item_ChannelLink", kEditMenu, c.s.canLink);
+    case kCommandSelectPicture:
+        return Item("Menu_Item_SelectPicture", kEditMenu, c.player && c.hasSongs);
+    case kCommandRemovePicture:
+        return Item("Menu_Item_RemovePicture", kEditMenu, c.player && c.hasSongs);
+    case kCommandEditShortcutKeys:
+        return Item("Menu_Item_EditShortcutKeys", kEditMenu, true);
+    default:
+        return std::nullopt;
+    }
+}
+
+// Fast forward and rewind. While paused every auto-repeat of the key steps,
+// so only then are key-up and key-down not asked for.
+CommandDescription DescribeWinding(bool forward, const CommandContext& c, juce::ApplicationCommandInfo& result)
+{
+    CommandDescription description = Item(forward ? "Menu_Item_Skip" : "Menu_Item_Rewind", kControlsMenu, c.player);
+    if (!c.t.paused)
+        description.flags = juce::ApplicationCommandInfo::wantsKeyUpDownCallbacks;
+    result.addDefaultKeypress(forward ? juce::KeyPress::rightKey : juce::KeyPress::leftKey, kNoModifier);
+    return description;
+}
+
+// The Controls menu's commands and their keys; nothing for another command.
+std::optional<CommandDescription> DescribeControlsCommand(juce::CommandID id, const CommandContext& c,
+                                                          juce::ApplicationCommandInfo& result)
+{
+    switch (id)
+    {
+    case kCommandPlayPause: {
+        CommandDescription description;
+        description.name = Text("Menu_Item_Play") + "/" + Text("Menu_Item_Pause");
+        description.category = kControlsMenu;
+        description.enabled = c.player && c.hasSongs;
+        description.flags = juce::ApplicationCommandInfo::wantsKeyUpDownCallbacks;
+        result.addDefaultKeypress(juce::KeyPress::spaceKey, kNoModifier);
+        return description;
+    }
+    case kCommandStop:
+        return Item("Menu_Item_Stop", kControlsMenu, c.t.notStoppedWithCurrentSong && c.player);
+    case kCommandPlayFrom:
+        result.addDefaultKeypress('f', kNoModifier);
+        return Item("Menu_Item_PlayFrom", kControlsMenu, c.t.paused && c.player);
+    case kCommandPlayTo:
+        result.addDefaultKeypress('t', kNoModifier);
+        return Item("Menu_Item_PlayTo", kControlsMenu, c.t.paused && c.player);
+    case kCommandNextSong:
+        result.addDefaultKeypress(juce::KeyPress::rightKey, kCtrl);
+        return Item("Menu_Item_NextSong", kControlsMenu, c.player && c.hasSongs && !c.t.atLastSong);
+    case kCommandPreviousSong:
+        result.addDefaultKeypress(juce::KeyPress::leftKey, kCtrl);
+        return Item("Menu_Item_PreviousSong", kControlsMenu, c.player && c.hasSongs && !c.t.atFirstSongStart);
+    case kCommandFastForward:
+    case kCommandRewind:
+        return DescribeWinding(id == kCommandFastForward, c, result);
+    case kCommandForward1ms:
+        result.addDefaultKeypress(juce::KeyPress::rightKey, kShift);
+        return Item("Menu_Item_Skip1ms", kControlsMenu, c.player);
+    case kCommandBackward1ms:
+        result.addDefaultKeypress(juce::KeyPress::leftKey, kShift);
+        return Item("Menu_Item_Rewind1ms", kControlsMenu, c.player);
+    case kCommandForward1s:
+        result.addDefaultKeypress(juce::KeyPress::rightKey, kAlt);
+        return Item("Menu_Item_Skip1s", kControlsMenu, c.player);
+    case kCommandBackward1s:
+        result.addDefaultKeypress(juce::KeyPress::leftKey, kAlt);
+        return Item("Menu_Item_Rewind1s", kControlsMenu, c.player);
+    default:
+        return std::nullopt;
+    }
+}
+
+// The Help menu's commands; nothing for another command.
+std::optional<CommandDescription> DescribeHelpCommand(juce::CommandID id)
+{
+    switch (id)
+    {
+    case kCommandUsersGuide:
+        return Item("Menu_Item_UsersGuide", kHelpMenu, true);
+    case kCommandAbout:
+        return Item("Menu_Item_About", kHelpMenu, true);
+    default:
+        return std::nullopt;
+    }
+}
+
+// The numbered commands: the recent song lists (File menu) and the hold
+// times of the level meter (View menu). None is offered to the key editor.
+CommandDescription DescribeNumberedCommand(juce::CommandID id, const CommandContext& c)
+{
+    CommandDescription description;
+    if (id >= kCommandOpenRecentFirst && id <= kCommandOpenRecentLast)
+    {
+        description.name =
+            Text("Menu_Item_OpenRecent") + juce::String::formatted(" : %2d", id - kCommandOpenRecentFirst + 1);
+        description.category = kFileMenu;
+        description.enabled = c.player;
+    }
+    else
+    {
+        const bool peak = id <= kCommandPeakHoldLast;
+        const int value = kHoldTimeTableMs[id - (peak ? kCommandPeakHoldFirst : kCommandClipHoldFirst)];
+        description.name = HoldTimeText(value);
+        description.category = kViewMenu;
+        description.enabled = true;
+        description.ticked = c.hostExists && (peak ? c.s.peakHoldMs : c.s.clipHoldMs) == value;
+    }
+    description.flags = juce::ApplicationCommandInfo::hiddenFromKeyEditor;
+    return description;
+}
+
+// The description of a known command; its default keys go into result.
+CommandDescription DescribeCommand(juce::CommandID id, const CommandContext& c, juce::ApplicationCommandInfo& result)
+{
+    if (auto description = DescribeFileCommand(id, c, result))
+        return *description;
+    if (auto description = DescribeEditCommand(id, c, result))
+        return *description;
+    if (auto description = DescribeControlsCommand(id, c, result))
+        return *description;
+    if (auto description = DescribeHelpCommand(id))
+        return *description;
+    return DescribeNumberedCommand(id, c);
+}
 } // namespace
 
 ActionManager::ActionManager(juce::Component* targetComponent)
@@ -84,190 +335,25 @@ void ActionManager::getAllCommands(juce::Array<juce::CommandID>& commands)
 
 void ActionManager::getCommandInfo(juce::CommandID id, juce::ApplicationCommandInfo& result)
 {
-    const bool known = (id >= kCommandNew && id <= kCommandAbout) || id == kCommandEditShortcutKeys ||
-                       (id >= kCommandOpenRecentFirst && id <= kCommandOpenRecentLast) || IsHoldTimeCommand(id);
-    if (!known)
+    if (!IsKnownCommand(id))
         return;
-
     CTVHost* host = CTVHost::GetStoredInstance();
-    const States s = host != nullptr ? ReadStates(*host) : States{};
-    const CTVHost::TransportCommandStates& t = s.transport;
-    const bool player = host != nullptr && t.playerMode;
-    const bool hasSongs = host != nullptr && !t.listEmpty;
-    const juce::ModifierKeys ctrl = juce::ModifierKeys::commandModifier;
-    const juce::ModifierKeys shift = juce::ModifierKeys::shiftModifier;
-    const juce::ModifierKeys alt = juce::ModifierKeys::altModifier;
-    const juce::ModifierKeys none;
+    const States states = host != nullptr ? ReadStates(*host) : States{};
+    const CommandContext context{states, host != nullptr};
+    const CommandDescription description = DescribeCommand(id, context, result);
 
-    const char* file = "Menu_Name_File";
-    const char* edit = "Menu_Name_Edit";
-    const char* controls = "Menu_Name_Controls";
-    juce::String name;
-    const char* category = file;
-    int flags = 0;
-    bool enabled = true;
-    bool ticked = false;
-    auto item = [&](const char* nameKey, const char* categoryKey, bool isEnabled) {
-        name = Text(nameKey);
-        category = categoryKey;
-        enabled = isEnabled;
-    };
-    auto key = [&](int keyCode, juce::ModifierKeys modifiers) { result.addDefaultKeypress(keyCode, modifiers); };
+    result.setInfo(description.name, description.name, Text(description.category), description.flags);
+    result.setTicked(description.ticked);
+    const bool blocked = isBlocked(id); // asked whether the command is enabled or not
+    result.setActive(description.enabled && !blocked);
+}
 
-    switch (id)
-    {
-    case kCommandNew:
-        item("Menu_Item_New", file, player && (s.hasListFile || hasSongs));
-        key('n', ctrl);
-        break;
-    case kCommandOpen:
-        item("Menu_Item_Open", file, player);
-        key('o', ctrl.withFlags(juce::ModifierKeys::shiftModifier));
-        break;
-    case kCommandOpenAutoSaved:
-        item("Menu_Item_OpenAutoSaved", file, player && s.lastSessionExists);
-        key('r', ctrl);
-        break;
-    case kCommandSave:
-        item("Menu_Item_Save", file, hasSongs);
-        key('s', ctrl);
-        break;
-    case kCommandSaveAs:
-        item("Menu_Item_SaveAs", file, hasSongs);
-        key('s', ctrl.withFlags(juce::ModifierKeys::shiftModifier));
-        break;
-    case kCommandAdd:
-        item("Menu_Item_Add", file, player);
-        key('o', ctrl);
-        break;
-    case kCommandOpenFolder:
-        item("Menu_Item_OpenFolder", file, player);
-        key('o', alt);
-        break;
-    case kCommandRemoveSongs:
-        item("Menu_Item_RemoveSongs", file, t.selectionNotEmpty && player);
-        key(juce::KeyPress::deleteKey, none);
-        key(juce::KeyPress::backspaceKey, none);
-        break;
-    case kCommandCropSongs:
-        item("Menu_Item_CropSongs", file, t.selectionNotEmpty && player);
-        break;
-    case kCommandUndo:
-    case kCommandRedo:
-    {
-        const CommandManager* commands = CommandManager::GetStoredInstance();
-        const bool undo = id == kCommandUndo;
-        name = commands != nullptr ? (undo ? commands->getUndoText() : commands->getRedoText())
-                                   : Text(undo ? "Menu_Item_Undo" : "Menu_Item_Redo");
-        category = edit;
-        enabled = (undo ? s.canUndo : s.canRedo) && player;
-        key('z', undo ? ctrl : ctrl.withFlags(juce::ModifierKeys::shiftModifier));
-        break;
-    }
-    case kCommandDivide:
-        item("Menu_Item_Divide", edit, s.insideSong);
-        key('d', ctrl);
-        break;
-    case kCommandCombine:
-        item("Menu_Item_Combine", edit, s.canCombine);
-        key('j', ctrl);
-        break;
-    case kCommandChannelLink:
-        item("Menu_Item_ChannelLink", edit, s.canLink);
-        key('l', ctrl);
-        break;
-    case kCommandSelectPicture:
-        item("Menu_Item_SelectPicture", edit, player && hasSongs);
-        break;
-    case kCommandRemovePicture:
-        item("Menu_Item_RemovePicture", edit, player && hasSongs);
-        break;
-    case kCommandEditShortcutKeys:
-        item("Menu_Item_EditShortcutKeys", edit, true);
-        break;
-    case kCommandPlayPause:
-        name = Text("Menu_Item_Play") + "/" + Text("Menu_Item_Pause");
-        category = controls;
-        enabled = player && hasSongs;
-        flags = juce::ApplicationCommandInfo::wantsKeyUpDownCallbacks;
-        key(juce::KeyPress::spaceKey, none);
-        break;
-    case kCommandStop:
-        item("Menu_Item_Stop", controls, t.notStoppedWithCurrentSong && player);
-        break;
-    case kCommandPlayFrom:
-        item("Menu_Item_PlayFrom", controls, t.paused && player);
-        key('f', none);
-        break;
-    case kCommandPlayTo:
-        item("Menu_Item_PlayTo", controls, t.paused && player);
-        key('t', none);
-        break;
-    case kCommandNextSong:
-        item("Menu_Item_NextSong", controls, player && hasSongs && !t.atLastSong);
-        key(juce::KeyPress::rightKey, ctrl);
-        break;
-    case kCommandPreviousSong:
-        item("Menu_Item_PreviousSong", controls, player && hasSongs && !t.atFirstSongStart);
-        key(juce::KeyPress::leftKey, ctrl);
-        break;
-    case kCommandFastForward:
-    case kCommandRewind:
-        item(id == kCommandFastForward ? "Menu_Item_Skip" : "Menu_Item_Rewind", controls, player);
-        // While paused every auto-repeat of the key steps, so only then
-        // are key-up and key-down not asked for.
-        if (!t.paused)
-            flags = juce::ApplicationCommandInfo::wantsKeyUpDownCallbacks;
-        key(id == kCommandFastForward ? juce::KeyPress::rightKey : juce::KeyPress::leftKey, none);
-        break;
-    case kCommandForward1ms:
-        item("Menu_Item_Skip1ms", controls, player);
-        key(juce::KeyPress::rightKey, shift);
-        break;
-    case kCommandBackward1ms:
-        item("Menu_Item_Rewind1ms", controls, player);
-        key(juce::KeyPress::leftKey, shift);
-        break;
-    case kCommandForward1s:
-        item("Menu_Item_Skip1s", controls, player);
-        key(juce::KeyPress::rightKey, alt);
-        break;
-    case kCommandBackward1s:
-        item("Menu_Item_Rewind1s", controls, player);
-        key(juce::KeyPress::leftKey, alt);
-        break;
-    case kCommandUsersGuide:
-        item("Menu_Item_UsersGuide", "Menu_Name_Help", true);
-        break;
-    case kCommandAbout:
-        item("Menu_Item_About", "Menu_Name_Help", true);
-        break;
-    default:
-        if (id >= kCommandOpenRecentFirst && id <= kCommandOpenRecentLast)
-        {
-            name = Text("Menu_Item_OpenRecent") + juce::String::formatted(" : %2d", id - kCommandOpenRecentFirst + 1);
-            category = file;
-            enabled = player;
-        }
-        else
-        {
-            const bool peak = id <= kCommandPeakHoldLast;
-            const int value = kHoldTimeTableMs[id - (peak ? kCommandPeakHoldFirst : kCommandClipHoldFirst)];
-            name = HoldTimeText(value);
-            category = "Menu_Name_View";
-            enabled = true;
-            ticked = host != nullptr && (peak ? s.peakHoldMs : s.clipHoldMs) == value;
-        }
-        flags = juce::ApplicationCommandInfo::hiddenFromKeyEditor;
-        break;
-    }
-
-    result.setInfo(name, name, Text(category), flags);
-    result.setTicked(ticked);
+bool ActionManager::isBlocked(juce::CommandID id) const
+{
     for (ActionBlocker* blocker : m_blockers)
         if (blocker->isActionBlocked(id))
-            enabled = false;
-    result.setActive(enabled);
+            return true;
+    return false;
 }
 
 void ActionManager::addActionBlocker(ActionBlocker* blocker)

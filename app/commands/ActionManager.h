@@ -69,6 +69,8 @@ public:
     static void setUsersGuideSource(const juce::File& folder, DocumentOpener opener);
 
 private:
+    // True when an action blocker holds the command back.
+    bool isBlocked(juce::CommandID id) const;
     bool performFileCommand(juce::CommandID id);
     bool performEditCommand(juce::CommandID id);
     void performTransportCommand(const InvocationInfo& info);

@@ -72,7 +72,8 @@ CTVHost::~CTVHost()
 {
     stopTimer();
     // The list of this run survives a crash of the next start-up; an empty
-    // list leaves the backup as it was. Failures are ignored.
+    // list leaves the backup as it was. Failures are ignored: the program is
+    // ending and the previous backup stays whole.
     if (!tracks.empty() && backupPath.isNotEmpty())
         (void)Tavrel::writeSongListFile(tracks, juce::File(backupPath));
     saveRecentSonglists();

@@ -76,6 +76,7 @@ void CTVHost::PrepareRecoveryFiles()
     if (backupPath != lastSessionPath && backup.existsAsFile())
     {
         juce::MemoryBlock bytes;
+        // A failed copy keeps the previous last-session file whole (see above).
         if (backup.loadFileAsData(bytes))
             (void)qm::platform::replaceFile(lastSessionPath.toStdString(), bytes.getData(), bytes.getSize());
     }

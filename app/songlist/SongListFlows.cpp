@@ -59,6 +59,7 @@ void CopyOverBackup(CTVHost& controller, const juce::File& file)
     if (controller.GetBackupPath().isEmpty() || backup == file)
         return;
     juce::MemoryBlock bytes;
+    // A failed copy keeps the previous backup whole; the opened list itself is unharmed.
     if (file.loadFileAsData(bytes))
         (void)qm::platform::replaceFile(backup.getFullPathName().toStdString(), bytes.getData(), bytes.getSize());
 }

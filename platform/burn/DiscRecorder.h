@@ -108,13 +108,12 @@ struct RecorderDisc
 };
 
 // Job results (the value a job returns).
-enum RecorderResult : uint32_t
-{
-    kRecorderOk = 0,
-    kRecorderFailed = 1,      // the recorder refused or the write failed
-    kRecorderCancelled = 2,   // the cancel flag stopped the job
-    kRecorderBadSource = 3,   // a track file is missing or not CD audio
-    kRecorderUnsupported = 4, // the recorder cannot do this
+enum class [[nodiscard]] RecorderResult : uint32_t{
+    Ok = 0,
+    Failed = 1,      // the recorder refused or the write failed
+    Cancelled = 2,   // the cancel flag stopped the job
+    BadSource = 3,   // a track file is missing or not CD audio
+    Unsupported = 4, // the recorder cannot do this
 };
 
 // Told about a running write job, on the job's thread.
@@ -149,15 +148,15 @@ public:
     virtual bool ProbeWriteModes(RecorderWriteModes& modes) = 0;
 
     // Writes the whole session in one pass and closes it.
-    virtual uint32_t WriteDisc(RecorderWriteMethod method, const RecorderDisc& disc, RecorderProgressListener* listener,
-                               const std::atomic<bool>& cancel) = 0;
+    virtual RecorderResult WriteDisc(RecorderWriteMethod method, const RecorderDisc& disc,
+                                     RecorderProgressListener* listener, const std::atomic<bool>& cancel) = 0;
     // Track-at-once: appends one track to the open session...
-    virtual uint32_t WriteTrack(const RecorderTrack& track, RecorderProgressListener* listener,
-                                const std::atomic<bool>& cancel) = 0;
+    virtual RecorderResult WriteTrack(const RecorderTrack& track, RecorderProgressListener* listener,
+                                      const std::atomic<bool>& cancel) = 0;
     // ...and closes the session after the last one.
-    virtual uint32_t CloseSession() = 0;
+    virtual RecorderResult CloseSession() = 0;
 
-    virtual uint32_t Blank(bool quick, const std::atomic<bool>& cancel) = 0;
+    virtual RecorderResult Blank(bool quick, const std::atomic<bool>& cancel) = 0;
     virtual bool Eject() = 0;
 };
 

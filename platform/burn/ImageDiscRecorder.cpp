@@ -1,16 +1,11 @@
 #include "platform/burn/ImageDiscRecorder.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <fstream>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 #include "platform/burn/CdAudioWavSource.h"
 #include "platform/burn/CdTextPackWriter.h"
-#include "platform/files/FileSafety.h"
+#include "platform/files/FileAccess.h"
 
 namespace qm::platform
 {
@@ -34,25 +29,16 @@ bool Exists(const std::filesystem::path& path)
     return std::filesystem::exists(path, error);
 }
 
+// Clean-up after a failure that is already answered; a file that will not
+// go is only left over.
 void RemoveQuietly(const std::filesystem::path& path)
 {
-    std::error_code error;
-    std::filesystem::remove(path, error);
+    (void)removeFile(path.string());
 }
 
 bool ReadAll(int fd, uint64_t offset, uint8_t* bytes, size_t size)
 {
-    size_t done = 0;
-    while (done < size)
-    {
-        const ssize_t n = ::pread(fd, bytes + done, size - done, off_t(offset + done));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += size_t(n);
-    }
-    return true;
+    return readAt(fd, bytes, size, int64_t(offset)) == size;
 }
 
 uint64_t SectorsOf(uint64_t bytes)
@@ -93,9 +79,17 @@ std::filesystem::path ImageDiscRecorder::File(const char* extension) const
     return std::filesystem::path(m_name + extension);
 }
 
-std::filesystem::path ImageDiscRecorder::PartFile(const char* extension) const
+bool ImageDiscRecorder::BeginImage()
 {
-    return std::filesystem::path(m_name + extension + ".part");
+    m_bin = std::make_unique<SafeFileReplacer>();
+    if (m_bin->begin(File(".bin").string()) != ReplaceResult::Ok)
+    {
+        m_bin.reset();
+        return false;
+    }
+    m_sectorsWritten = 0;
+    m_tracks.clear();
+    return true;
 }
 
 bool ImageDiscRecorder::IsBlank() const
@@ -111,7 +105,7 @@ bool ImageDiscRecorder::ReadDiscInfo(RecorderDiscInfo& info)
         return true; // no folder: no disc in the "drive"
     info.media = m_options.rewritable ? DiscMedia::CdRw : DiscMedia::CdR;
     info.erasable = m_options.rewritable;
-    info.blank = IsBlank() && m_binFd < 0;
+    info.blank = IsBlank() && m_bin == nullptr;
     if (info.blank)
     {
         info.freeSectors = kCapacitySectors;
@@ -147,29 +141,29 @@ bool ImageDiscRecorder::ProbeWriteModes(RecorderWriteModes& modes)
     return true;
 }
 
-uint32_t ImageDiscRecorder::AppendTrack(const RecorderTrack& track, uint64_t totalBytes, uint64_t& writtenBytes,
-                                        RecorderProgressListener* listener, const std::atomic<bool>& cancel)
+RecorderResult ImageDiscRecorder::AppendTrack(const RecorderTrack& track, uint64_t totalBytes, uint64_t& writtenBytes,
+                                              RecorderProgressListener* listener, const std::atomic<bool>& cancel)
 {
     CdAudioWavData data;
     if (!FindCdAudioWavData(track.wavPath, data) || data.bytes == 0)
-        return kRecorderBadSource;
-    const int source = ::open(track.wavPath.c_str(), O_RDONLY | O_CLOEXEC);
+        return RecorderResult::BadSource;
+    const int source = openRegularFile(track.wavPath, FileOpenMode::Read);
     if (source < 0)
-        return kRecorderBadSource;
+        return RecorderResult::BadSource;
 
-    uint32_t result = kRecorderOk;
+    RecorderResult result = RecorderResult::Ok;
     std::vector<uint8_t> buffer(kChunkSectors * kSectorBytes);
     m_tracks.push_back({m_sectorsWritten, track.pregapSectors});
 
     // The pregap: silent sectors before the track's start.
     std::fill(buffer.begin(), buffer.end(), uint8_t(0));
-    for (uint64_t left = track.pregapSectors; left > 0 && result == kRecorderOk;)
+    for (uint64_t left = track.pregapSectors; left > 0 && result == RecorderResult::Ok;)
     {
         const uint64_t sectors = std::min(left, kChunkSectors);
         if (cancel.load())
-            result = kRecorderCancelled;
-        else if (!qm::platform::writeAll(m_binFd, buffer.data(), size_t(sectors * kSectorBytes)))
-            result = kRecorderFailed;
+            result = RecorderResult::Cancelled;
+        else if (!m_bin->write(buffer.data(), size_t(sectors * kSectorBytes)))
+            result = RecorderResult::Failed;
         else
         {
             left -= sectors;
@@ -181,17 +175,17 @@ uint32_t ImageDiscRecorder::AppendTrack(const RecorderTrack& track, uint64_t tot
     }
 
     // The samples, the last sector filled up with silence.
-    for (uint64_t done = 0; done < data.bytes && result == kRecorderOk;)
+    for (uint64_t done = 0; done < data.bytes && result == RecorderResult::Ok;)
     {
         const uint64_t bytes = std::min<uint64_t>(data.bytes - done, buffer.size());
         const uint64_t padded = SectorsOf(bytes) * kSectorBytes;
         std::fill(buffer.begin() + std::ptrdiff_t(bytes), buffer.begin() + std::ptrdiff_t(padded), uint8_t(0));
         if (cancel.load())
-            result = kRecorderCancelled;
+            result = RecorderResult::Cancelled;
         else if (!ReadAll(source, data.offset + done, buffer.data(), size_t(bytes)))
-            result = kRecorderBadSource;
-        else if (!qm::platform::writeAll(m_binFd, buffer.data(), size_t(padded)))
-            result = kRecorderFailed;
+            result = RecorderResult::BadSource;
+        else if (!m_bin->write(buffer.data(), size_t(padded)))
+            result = RecorderResult::Failed;
         else
         {
             done += bytes;
@@ -201,20 +195,21 @@ uint32_t ImageDiscRecorder::AppendTrack(const RecorderTrack& track, uint64_t tot
                 listener->OnWriteProgress(totalBytes, writtenBytes);
         }
     }
-    ::close(source);
+    // Only read: a failing close loses nothing.
+    (void)closeFile(source);
     return result;
 }
 
-uint32_t ImageDiscRecorder::WriteDisc(RecorderWriteMethod method, const RecorderDisc& disc,
-                                      RecorderProgressListener* listener, const std::atomic<bool>& cancel)
+RecorderResult ImageDiscRecorder::WriteDisc(RecorderWriteMethod method, const RecorderDisc& disc,
+                                            RecorderProgressListener* listener, const std::atomic<bool>& cancel)
 {
     const bool supported = method == RecorderWriteMethod::DiscAtOnceRawPW ? m_options.modes.discAtOnceRawPW
                            : method == RecorderWriteMethod::DiscAtOncePQ  ? m_options.modes.discAtOncePQ
                                                                           : m_options.modes.sessionAtOnce;
     if (!supported)
-        return kRecorderUnsupported;
-    if (m_binFd >= 0 || !IsBlank() || disc.tracks.empty() || disc.tracks.size() > 99)
-        return kRecorderFailed;
+        return RecorderResult::Unsupported;
+    if (m_bin != nullptr || !IsBlank() || disc.tracks.empty() || disc.tracks.size() > 99)
+        return RecorderResult::Failed;
 
     // Every source is checked and the whole session sized before writing.
     uint64_t totalBytes = 0;
@@ -222,25 +217,22 @@ uint32_t ImageDiscRecorder::WriteDisc(RecorderWriteMethod method, const Recorder
     {
         CdAudioWavData data;
         if (!FindCdAudioWavData(track.wavPath, data) || data.bytes == 0)
-            return kRecorderBadSource;
+            return RecorderResult::BadSource;
         totalBytes += (uint64_t(track.pregapSectors) + SectorsOf(data.bytes)) * kSectorBytes;
     }
     if (totalBytes / kSectorBytes > kCapacitySectors)
-        return kRecorderFailed;
+        return RecorderResult::Failed;
     std::vector<uint8_t> packs;
     if (disc.withCdText && !BuildCdTextPacks(disc, packs))
-        return kRecorderFailed;
+        return RecorderResult::Failed;
 
-    m_binFd = ::open(PartFile(".bin").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (m_binFd < 0)
-        return kRecorderFailed;
-    m_sectorsWritten = 0;
-    m_tracks.clear();
+    if (!BeginImage())
+        return RecorderResult::Failed;
     uint64_t writtenBytes = 0;
     for (const auto& track : disc.tracks)
     {
-        const uint32_t result = AppendTrack(track, totalBytes, writtenBytes, listener, cancel);
-        if (result != kRecorderOk)
+        const RecorderResult result = AppendTrack(track, totalBytes, writtenBytes, listener, cancel);
+        if (result != RecorderResult::Ok)
         {
             Abandon();
             return result;
@@ -249,71 +241,53 @@ uint32_t ImageDiscRecorder::WriteDisc(RecorderWriteMethod method, const Recorder
     if (cancel.load())
     {
         Abandon();
-        return kRecorderCancelled;
+        return RecorderResult::Cancelled;
     }
     return Finish(packs);
 }
 
-uint32_t ImageDiscRecorder::WriteTrack(const RecorderTrack& track, RecorderProgressListener* listener,
-                                       const std::atomic<bool>& cancel)
+RecorderResult ImageDiscRecorder::WriteTrack(const RecorderTrack& track, RecorderProgressListener* listener,
+                                             const std::atomic<bool>& cancel)
 {
     if (!m_options.modes.trackAtOnce)
-        return kRecorderUnsupported;
+        return RecorderResult::Unsupported;
     CdAudioWavData data;
     if (!FindCdAudioWavData(track.wavPath, data) || data.bytes == 0)
-        return kRecorderBadSource;
-    if (m_binFd < 0)
-    {
-        if (!IsBlank())
-            return kRecorderFailed;
-        m_binFd = ::open(PartFile(".bin").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (m_binFd < 0)
-            return kRecorderFailed;
-        m_sectorsWritten = 0;
-        m_tracks.clear();
-    }
+        return RecorderResult::BadSource;
+    if (m_bin == nullptr && (!IsBlank() || !BeginImage()))
+        return RecorderResult::Failed;
     const uint64_t totalBytes = (uint64_t(track.pregapSectors) + SectorsOf(data.bytes)) * kSectorBytes;
     if (m_tracks.size() >= 99 || m_sectorsWritten + totalBytes / kSectorBytes > kCapacitySectors)
     {
         Abandon();
-        return kRecorderFailed;
+        return RecorderResult::Failed;
     }
     uint64_t writtenBytes = 0;
-    const uint32_t result = AppendTrack(track, totalBytes, writtenBytes, listener, cancel);
-    if (result != kRecorderOk)
+    const RecorderResult result = AppendTrack(track, totalBytes, writtenBytes, listener, cancel);
+    if (result != RecorderResult::Ok)
         Abandon();
     return result;
 }
 
-uint32_t ImageDiscRecorder::CloseSession()
+RecorderResult ImageDiscRecorder::CloseSession()
 {
-    if (m_binFd < 0 || m_tracks.empty())
-        return kRecorderFailed;
+    if (m_bin == nullptr || m_tracks.empty())
+        return RecorderResult::Failed;
     return Finish({});
 }
 
-uint32_t ImageDiscRecorder::Finish(const std::vector<uint8_t>& cdTextPacks)
+RecorderResult ImageDiscRecorder::Finish(const std::vector<uint8_t>& cdTextPacks)
 {
-    const bool flushed = ::fsync(m_binFd) == 0;
-    const bool closed = ::close(m_binFd) == 0;
-    m_binFd = -1;
-    if (!flushed || !closed)
-    {
-        Abandon();
-        return kRecorderFailed;
-    }
-
     const std::string base = std::filesystem::path(m_name).filename().string();
     std::string cue;
+    SafeFileReplacer packs;
     if (!cdTextPacks.empty())
     {
-        std::ofstream packs(PartFile(".cdt"), std::ios::binary | std::ios::trunc);
-        packs.write(reinterpret_cast<const char*>(cdTextPacks.data()), std::streamsize(cdTextPacks.size()));
-        packs.close();
-        if (!packs)
+        if (packs.begin(File(".cdt").string()) != ReplaceResult::Ok ||
+            !packs.write(cdTextPacks.data(), cdTextPacks.size()))
         {
             Abandon();
-            return kRecorderFailed;
+            return RecorderResult::Failed;
         }
         cue += "CDTEXTFILE \"" + base + ".cdt\"\n";
     }
@@ -328,64 +302,50 @@ uint32_t ImageDiscRecorder::Finish(const std::vector<uint8_t>& cdTextPacks)
             cue += "    INDEX 00 " + Msf(track.startSector) + "\n";
         cue += "    INDEX 01 " + Msf(track.startSector + track.pregapSectors) + "\n";
     }
-    {
-        std::ofstream sheet(PartFile(".cue"), std::ios::trunc);
-        sheet << cue;
-        sheet.close();
-        if (!sheet)
-        {
-            Abandon();
-            return kRecorderFailed;
-        }
-    }
-
-    // The cue sheet comes last: its presence makes the disc a written one.
-    std::error_code error;
-    RemoveQuietly(File(".cdt"));
-    if (!cdTextPacks.empty())
-        std::filesystem::rename(PartFile(".cdt"), File(".cdt"), error);
-    if (!error)
-        std::filesystem::rename(PartFile(".bin"), File(".bin"), error);
-    if (!error)
-        std::filesystem::rename(PartFile(".cue"), File(".cue"), error);
-    m_tracks.clear();
-    if (error)
+    SafeFileReplacer sheet;
+    if (sheet.begin(File(".cue").string()) != ReplaceResult::Ok || !sheet.write(cue.data(), cue.size()))
     {
         Abandon();
-        RemoveQuietly(File(".bin"));
-        RemoveQuietly(File(".cdt"));
-        return kRecorderFailed;
+        return RecorderResult::Failed;
     }
-    return kRecorderOk;
+
+    // A pack file without a cue sheet is a leftover of this blank target (a
+    // disc whose other files were removed by hand): it makes way.
+    RemoveQuietly(File(".cdt"));
+    // The cue sheet comes last: its presence makes the disc a written one.
+    // No file takes a name that something already has.
+    const bool packsNamed = !cdTextPacks.empty() && packs.commitAsNew() == ReplaceResult::Ok;
+    const bool binNamed = (cdTextPacks.empty() || packsNamed) && m_bin->commitAsNew() == ReplaceResult::Ok;
+    const bool sheetNamed = binNamed && sheet.commitAsNew() == ReplaceResult::Ok;
+    Abandon();
+    if (!sheetNamed)
+    {
+        // Only what this write named goes; a file someone else put there stays.
+        if (binNamed)
+            RemoveQuietly(File(".bin"));
+        if (packsNamed)
+            RemoveQuietly(File(".cdt"));
+        return RecorderResult::Failed;
+    }
+    return RecorderResult::Ok;
 }
 
 void ImageDiscRecorder::Abandon()
 {
-    if (m_binFd >= 0)
-    {
-        ::close(m_binFd);
-        m_binFd = -1;
-    }
+    m_bin.reset(); // a sibling not yet named is removed with it
     m_tracks.clear();
     m_sectorsWritten = 0;
-    RemoveQuietly(PartFile(".bin"));
-    RemoveQuietly(PartFile(".cue"));
-    RemoveQuietly(PartFile(".cdt"));
 }
 
-uint32_t ImageDiscRecorder::Blank(bool, const std::atomic<bool>&)
+RecorderResult ImageDiscRecorder::Blank(bool, const std::atomic<bool>&)
 {
     if (!m_options.rewritable)
-        return kRecorderUnsupported;
-    if (m_binFd >= 0)
-        return kRecorderFailed;
-    std::error_code error;
+        return RecorderResult::Unsupported;
+    if (m_bin != nullptr)
+        return RecorderResult::Failed;
     for (const char* extension : {".cue", ".bin", ".cdt"})
-    {
-        std::filesystem::remove(File(extension), error);
-        if (error)
-            return kRecorderFailed;
-    }
-    return kRecorderOk;
+        if (!removeFile(File(extension).string()))
+            return RecorderResult::Failed;
+    return RecorderResult::Ok;
 }
 } // namespace qm::platform

@@ -1,10 +1,12 @@
 #pragma once
 
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/burn/DiscRecorder.h"
+#include "platform/files/FileSafety.h"
 
 namespace qm::platform
 {
@@ -21,9 +23,11 @@ struct ImageRecorderOptions
 // NAME.cdt (headerless packs, named by the cue sheet's CDTEXTFILE line), the
 // form the CD reading layer opens as a drive. While NAME.cue and NAME.bin do
 // not exist the target holds a blank disc; a written CD-R stays written, a
-// CD-RW can be blanked (the files are deleted). Files are written under
-// temporary names and renamed at the end, so a failed or cancelled write
-// leaves the disc blank.
+// CD-RW can be blanked (the files are deleted). Each file is written as a
+// sibling through platform/files, flushed, and takes its name at the end only
+// while nothing has that name (the cue sheet last), so a failed or cancelled
+// write leaves the disc blank and never replaces a file that appeared
+// meanwhile.
 class ImageDiscRecorder final : public DiscRecorder
 {
 public:
@@ -41,12 +45,12 @@ public:
     uint32_t GetCurrentWriteSpeed() override { return m_writeSpeed; }
     bool SetSpeeds(uint32_t readKBps, uint32_t writeKBps) override;
     bool ProbeWriteModes(RecorderWriteModes& modes) override;
-    uint32_t WriteDisc(RecorderWriteMethod method, const RecorderDisc& disc, RecorderProgressListener* listener,
-                       const std::atomic<bool>& cancel) override;
-    uint32_t WriteTrack(const RecorderTrack& track, RecorderProgressListener* listener,
-                        const std::atomic<bool>& cancel) override;
-    uint32_t CloseSession() override;
-    uint32_t Blank(bool quick, const std::atomic<bool>& cancel) override;
+    RecorderResult WriteDisc(RecorderWriteMethod method, const RecorderDisc& disc, RecorderProgressListener* listener,
+                             const std::atomic<bool>& cancel) override;
+    RecorderResult WriteTrack(const RecorderTrack& track, RecorderProgressListener* listener,
+                              const std::atomic<bool>& cancel) override;
+    RecorderResult CloseSession() override;
+    RecorderResult Blank(bool quick, const std::atomic<bool>& cancel) override;
     bool Eject() override { return true; }
 
     // True when `name` can name a target: its file name part is not empty and
@@ -62,18 +66,21 @@ private:
 
     bool IsBlank() const;
     std::filesystem::path File(const char* extension) const;
-    std::filesystem::path PartFile(const char* extension) const;
-    // Appends the pregap and the track's samples to the open part file.
-    uint32_t AppendTrack(const RecorderTrack& track, uint64_t totalBytes, uint64_t& writtenBytes,
-                         RecorderProgressListener* listener, const std::atomic<bool>& cancel);
-    // Writes the cue sheet (and the pack file) and renames the part files.
-    uint32_t Finish(const std::vector<uint8_t>& cdTextPacks);
+    // Starts the sibling of the .bin file; false when it cannot be made.
+    bool BeginImage();
+    // Appends the pregap and the track's samples to the .bin sibling.
+    RecorderResult AppendTrack(const RecorderTrack& track, uint64_t totalBytes, uint64_t& writtenBytes,
+                               RecorderProgressListener* listener, const std::atomic<bool>& cancel);
+    // Writes the cue sheet (and the pack file) and gives every sibling its
+    // name.
+    RecorderResult Finish(const std::vector<uint8_t>& cdTextPacks);
     void Abandon();
 
     std::string m_name;
     ImageRecorderOptions m_options;
     uint32_t m_writeSpeed;
-    int m_binFd = -1; // the open part file while a session is open
+    // The .bin sibling while a session is open; null otherwise.
+    std::unique_ptr<SafeFileReplacer> m_bin;
     uint64_t m_sectorsWritten = 0;
     std::vector<WrittenTrack> m_tracks;
 };

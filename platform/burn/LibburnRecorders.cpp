@@ -249,26 +249,27 @@ public:
         return true;
     }
 
-    uint32_t WriteDisc(RecorderWriteMethod method, const RecorderDisc& disc, RecorderProgressListener* listener,
-                       const std::atomic<bool>& cancel) override
+    RecorderResult WriteDisc(RecorderWriteMethod method, const RecorderDisc& disc, RecorderProgressListener* listener,
+                             const std::atomic<bool>& cancel) override
     {
         burn_drive* drive = Drive();
         if (drive == nullptr || disc.tracks.empty() || disc.tracks.size() > 99)
-            return kRecorderFailed;
+            return RecorderResult::Failed;
 
         Job job;
         job.disc = burn_disc_create();
         job.session = burn_session_create();
         if (job.disc == nullptr || job.session == nullptr ||
             burn_disc_add_session(job.disc, job.session, BURN_POS_END) <= 0)
-            return kRecorderFailed;
+            return RecorderResult::Failed;
 
         std::vector<uint64_t> trackSectors;
         uint64_t totalSectors = 0;
         for (size_t i = 0; i < disc.tracks.size(); ++i)
         {
             uint64_t sectors = 0;
-            if (const uint32_t added = AddTrack(job, disc.tracks[i], i == 0, sectors); added != kRecorderOk)
+            if (const RecorderResult added = AddTrack(job, disc.tracks[i], i == 0, sectors);
+                added != RecorderResult::Ok)
                 return added;
             trackSectors.push_back(sectors);
             totalSectors += sectors + disc.tracks[i].pregapSectors;
@@ -276,15 +277,15 @@ public:
 
         std::vector<uint8_t> packs;
         if (method != RecorderWriteMethod::SessionAtOnce && disc.withCdText && !BuildCdTextPacks(disc, packs))
-            return kRecorderFailed;
+            return RecorderResult::Failed;
 
-        if (const uint32_t set = SetWriteOptions(job, drive, packs); set != kRecorderOk)
+        if (const RecorderResult set = SetWriteOptions(job, drive, packs); set != RecorderResult::Ok)
             return set;
         char reasons[BURN_REASONS_LEN] = {};
         if (burn_precheck_write(job.options, job.disc, reasons, 1) <= 0)
-            return kRecorderUnsupported;
+            return RecorderResult::Unsupported;
         if (cancel.load())
-            return kRecorderCancelled;
+            return RecorderResult::Cancelled;
 
         burn_disc_write(job.options, job.disc);
         bool cancelled = false;
@@ -305,33 +306,33 @@ public:
             }
         });
         if (cancelled)
-            return kRecorderCancelled;
+            return RecorderResult::Cancelled;
         if (!well)
-            return kRecorderFailed;
+            return RecorderResult::Failed;
         if (listener != nullptr && reported != totalSectors)
             listener->OnWriteProgress(totalSectors * kAudioSectorBytes, totalSectors * kAudioSectorBytes);
-        return kRecorderOk;
+        return RecorderResult::Ok;
     }
 
-    uint32_t WriteTrack(const RecorderTrack&, RecorderProgressListener*, const std::atomic<bool>&) override
+    RecorderResult WriteTrack(const RecorderTrack&, RecorderProgressListener*, const std::atomic<bool>&) override
     {
-        return kRecorderUnsupported;
+        return RecorderResult::Unsupported;
     }
 
-    uint32_t CloseSession() override { return kRecorderUnsupported; }
+    RecorderResult CloseSession() override { return RecorderResult::Unsupported; }
 
-    uint32_t Blank(bool quick, const std::atomic<bool>& cancel) override
+    RecorderResult Blank(bool quick, const std::atomic<bool>& cancel) override
     {
         burn_drive* drive = Drive();
         if (drive == nullptr || burn_disc_erasable(drive) != 1)
-            return kRecorderFailed;
+            return RecorderResult::Failed;
         const burn_disc_status status = burn_disc_get_status(drive);
         if (status != BURN_DISC_FULL && status != BURN_DISC_APPENDABLE && status != BURN_DISC_BLANK)
-            return kRecorderFailed;
+            return RecorderResult::Failed;
         burn_disc_erase(drive, quick ? 1 : 0);
         bool cancelled = false;
         const bool well = WaitForJob(drive, cancel, cancelled, [](const burn_progress&) {});
-        return cancelled ? kRecorderCancelled : well ? kRecorderOk : kRecorderFailed;
+        return cancelled ? RecorderResult::Cancelled : well ? RecorderResult::Ok : RecorderResult::Failed;
     }
 
     bool Eject() override
@@ -375,66 +376,66 @@ private:
     // Adds one track to the job's session: the audio data of its WAV file,
     // the last sector filled up with silence, after its pause. `sectors`
     // receives the track's length without the pause.
-    static uint32_t AddTrack(Job& job, const RecorderTrack& track, bool first, uint64_t& sectors)
+    static RecorderResult AddTrack(Job& job, const RecorderTrack& track, bool first, uint64_t& sectors)
     {
         CdAudioWavData data;
         if (!FindCdAudioWavData(track.wavPath, data) || data.bytes == 0)
-            return kRecorderBadSource;
+            return RecorderResult::BadSource;
         const int fd = ::open(track.wavPath.c_str(), O_RDONLY | O_CLOEXEC);
         if (fd < 0)
-            return kRecorderBadSource;
+            return RecorderResult::BadSource;
         if (::lseek(fd, off_t(data.offset), SEEK_SET) != off_t(data.offset))
         {
             ::close(fd);
-            return kRecorderBadSource;
+            return RecorderResult::BadSource;
         }
         // The source owns the descriptor from here on.
         burn_source* source = burn_fd_source_new(fd, -1, off_t(data.bytes));
         if (source == nullptr)
         {
             ::close(fd);
-            return kRecorderFailed;
+            return RecorderResult::Failed;
         }
         burn_track* burnTrack = burn_track_create();
         if (burnTrack == nullptr)
         {
             burn_source_free(source);
-            return kRecorderFailed;
+            return RecorderResult::Failed;
         }
         job.tracks.push_back(burnTrack);
         burn_track_define_data(burnTrack, 0, 0, 1, BURN_AUDIO);
         const bool sourceSet = burn_track_set_source(burnTrack, source) == BURN_SOURCE_OK;
         burn_source_free(source);
         if (!sourceSet)
-            return kRecorderFailed;
+            return RecorderResult::Failed;
         // The first track always has its 150 sectors; a gap adds to them.
         const int pregap = first ? (track.pregapSectors > 0 ? int(150 + track.pregapSectors) : 150)
                                  : (track.pregapSectors > 0 ? int(track.pregapSectors) : -1);
         if (burn_track_set_pregap_size(burnTrack, pregap, 0) <= 0)
-            return kRecorderFailed;
+            return RecorderResult::Failed;
         if (burn_session_add_track(job.session, burnTrack, BURN_POS_END) <= 0)
-            return kRecorderFailed;
+            return RecorderResult::Failed;
         sectors = SectorsOf(data.bytes);
-        return kRecorderOk;
+        return RecorderResult::Ok;
     }
 
     // Session at once, no test write, one session; the CD-TEXT packs (when
     // there are any) go into the lead-in.
-    static uint32_t SetWriteOptions(Job& job, burn_drive* drive, std::vector<uint8_t>& packs)
+    static RecorderResult SetWriteOptions(Job& job, burn_drive* drive, std::vector<uint8_t>& packs)
     {
         job.options = burn_write_opts_new(drive);
         if (job.options == nullptr)
-            return kRecorderFailed;
+            return RecorderResult::Failed;
         if (burn_write_opts_set_write_type(job.options, BURN_WRITE_SAO, BURN_BLOCK_SAO) <= 0)
-            return kRecorderUnsupported;
+            return RecorderResult::Unsupported;
         burn_write_opts_set_underrun_proof(job.options, 1);
         burn_write_opts_set_perform_opc(job.options, 1);
         burn_write_opts_set_multi(job.options, 0);
         burn_write_opts_set_simulate(job.options, 0);
         if (!packs.empty() &&
             burn_write_opts_set_leadin_text(job.options, packs.data(), int(packs.size() / 18), 0) <= 0)
-            return kRecorderFailed;
-        return kRecorderOk;
+            return RecorderResult::Failed;
+        return RecorderResult::Ok;
     }
 
     burn_drive* Drive() const { return m_info != nullptr ? m_info[0].drive : nullptr; }

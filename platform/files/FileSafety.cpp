@@ -128,10 +128,8 @@ bool SafeFileReplacer::write(const void* data, size_t size)
     return !m_writeFailed;
 }
 
-ReplaceResult SafeFileReplacer::commit()
+bool SafeFileReplacer::finishSibling()
 {
-    if (m_fd < 0)
-        return ReplaceResult::CreateFailed;
     bool written = !m_writeFailed;
     // The old file's permissions carry over; a new file gets the umask's.
     if (written && m_targetExisted && ::fchmod(m_fd, m_mode) != 0)
@@ -140,14 +138,37 @@ ReplaceResult SafeFileReplacer::commit()
     written = ::close(m_fd) == 0 && written;
     m_fd = -1;
     if (!written)
-    {
         abandon();
+    return written;
+}
+
+ReplaceResult SafeFileReplacer::commit()
+{
+    if (m_fd < 0)
+        return ReplaceResult::CreateFailed;
+    if (!finishSibling())
         return ReplaceResult::WriteFailed;
-    }
     if (::rename(m_sibling.c_str(), m_target.c_str()) != 0)
     {
         abandon();
         return ReplaceResult::RenameFailed;
+    }
+    m_sibling.clear();
+    syncFolder(m_target);
+    return ReplaceResult::Ok;
+}
+
+ReplaceResult SafeFileReplacer::commitAsNew()
+{
+    if (m_fd < 0)
+        return ReplaceResult::CreateFailed;
+    if (!finishSibling())
+        return ReplaceResult::WriteFailed;
+    const RenameResult renamed = renameNoReplace(m_sibling, m_target);
+    if (renamed != RenameResult::Ok)
+    {
+        abandon();
+        return renamed == RenameResult::TargetExists ? ReplaceResult::TargetExists : ReplaceResult::RenameFailed;
     }
     m_sibling.clear();
     syncFolder(m_target);

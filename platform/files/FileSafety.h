@@ -31,6 +31,9 @@ enum class [[nodiscard]] ReplaceResult{
     WriteFailed,
     // The finished sibling could not take the target's name.
     RenameFailed,
+    // commitAsNew(): something already has the target's name; it was left
+    // as it was and the sibling removed.
+    TargetExists,
 };
 
 // Replaces (or creates) one file. begin() makes a new sibling
@@ -51,6 +54,9 @@ public:
     // False once any write has failed; commit() then says WriteFailed.
     bool write(const void* data, size_t size);
     ReplaceResult commit();
+    // Like commit(), for a file that must not replace anything: the flushed
+    // sibling takes the target's name only while nothing has that name.
+    ReplaceResult commitAsNew();
     // Removes the sibling; the target is left as it was.
     void abandon();
 
@@ -58,6 +64,9 @@ public:
     const std::string& siblingPath() const { return m_sibling; }
 
 private:
+    // Flushes and closes the sibling; false (the sibling removed) on failure.
+    bool finishSibling();
+
     std::string m_target;
     std::string m_sibling;
     int m_fd = -1;

@@ -1,5 +1,6 @@
 #include "resources/images/ArtKit.h"
 #include "resources/images/Painters.h"
+#include "resources/images/SongListColumns.h"
 
 #include <cmath>
 
@@ -258,10 +259,12 @@ void layerListBackTop(Graphics& g, int, int width, int height)
         const Colour glyph(0xFF5D6570);
         const float gy = headTop + 4.0f;
         const float x0 = (float)listLeft + 1.0f;
-        glyphHash(g, Rect(x0 + 14.0f, gy, 11.0f, 11.0f), glyph);
-        glyphNote(g, Rect(x0 + 40.0f + 82.0f, gy, 11.0f, 11.0f), glyph);
-        glyphClock(g, Rect(x0 + 217.0f + 24.0f, gy, 11.0f, 11.0f), glyph);
-        glyphWave(g, Rect(x0 + 276.0f + 36.0f, gy + 1.0f, 16.0f, 9.0f), glyph);
+        // Each glyph sits near the middle of its column.
+        const auto column = [x0](int i) { return x0 + (float)kSongListColumnEdges[i]; };
+        glyphHash(g, Rect(column(0) + 14.0f, gy, 11.0f, 11.0f), glyph);
+        glyphNote(g, Rect(column(1) + 82.0f, gy, 11.0f, 11.0f), glyph);
+        glyphClock(g, Rect(column(2) + 24.0f, gy, 11.0f, 11.0f), glyph);
+        glyphWave(g, Rect(column(3) + 36.0f, gy + 1.0f, 16.0f, 9.0f), glyph);
 
         g.setColour(panelBorder);
         g.drawRoundedRectangle(Rect(0.5f, 0.5f, w - 1.0f, h + (float)panelRadius), (float)panelRadius, 1.0f);

@@ -248,6 +248,7 @@ bool DiscBurnParameter::validateChoice(int item, int& index)
         if (CAudioDiscBurnBase* burner = getBurner())
         {
             std::lock_guard<std::recursive_mutex> guard(burner->GetLock().m_section);
+            // A drive that cannot be opened leaves no disc data; a burn on it is refused when it starts.
             if (CDiscBurnImp* burnImp = burner->GetBurnImp())
                 (void)burnImp->SelectDevice(index);
         }

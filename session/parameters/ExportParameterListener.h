@@ -18,6 +18,7 @@ public:
     // An item took a new value.
     virtual void exportParameterChanged(ExportParameter* parameter, int item)
     {
+        // Unused by default: a listener overrides what it needs.
         (void)parameter;
         (void)item;
     }
@@ -25,6 +26,7 @@ public:
     // its enabled state), not by the user.
     virtual void exportParameterComponentChanged(ExportParameter* parameter, int item, juce::Component* component)
     {
+        // Unused by default: a listener overrides what it needs.
         (void)parameter;
         (void)item;
         (void)component;

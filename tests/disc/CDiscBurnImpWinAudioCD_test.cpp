@@ -4,6 +4,7 @@
 #include "tests/disc/FakeDiscRecorders.h"
 
 using namespace qm::test;
+using qm::platform::RecorderResult;
 using qm::platform::RecorderWriteMethod;
 using qm::platform::RecorderWriteModes;
 
@@ -150,11 +151,11 @@ TEST(CDiscBurnImpWinAudioCD, ChoosesTheFirstSupportedWriteMode)
         CDiscBurnImpWinAudioCD* current = nullptr;
         script.writeDisc = [&](const auto&, auto*, const auto&) {
             seenMode = current->GetWriteMode();
-            return 0u;
+            return RecorderResult::Ok;
         };
         script.writeTrack = [&](size_t, const auto&, auto*, const auto&) {
             seenMode = current->GetWriteMode();
-            return 0u;
+            return RecorderResult::Ok;
         };
         FakeRecorderSystem system(script);
         CDiscBurnImpWinAudioCD burner(&system);
@@ -239,7 +240,7 @@ TEST(CDiscBurnImpWinAudioCD, DiscAtOnceProgressAndState)
             listener->OnWriteProgress(1000, written);
             seen.emplace_back(current->GetProgress(), current->GetState());
         }
-        return 0u;
+        return RecorderResult::Ok;
     };
     FakeRecorderSystem system(script);
     CDiscBurnImpWinAudioCD burner(&system);
@@ -276,11 +277,11 @@ TEST(CDiscBurnImpWinAudioCD, TrackAtOnceProgressRunsOverTheWholeDisc)
         listener->OnWriteProgress(1000, 500);
         seen.emplace_back(current->GetProgress(), current->GetState());
         listener->OnWriteProgress(1000, 1000);
-        return 0u;
+        return RecorderResult::Ok;
     };
     script.closeSession = [&] {
         atClose = {current->GetProgress(), current->GetState()};
-        return 0u;
+        return RecorderResult::Ok;
     };
     FakeRecorderSystem system(script);
     CDiscBurnImpWinAudioCD burner(&system);
@@ -307,7 +308,9 @@ TEST(CDiscBurnImpWinAudioCD, FailedOrCancelledTrackAtOnceLeavesTheSessionOpenAnd
     {
         FakeRecorderScript script;
         script.modes = {true, false, false, false};
-        script.writeTrack = [](size_t index, const auto&, auto*, const auto&) { return index == 1 ? 1u : 0u; };
+        script.writeTrack = [](size_t index, const auto&, auto*, const auto&) {
+            return index == 1 ? RecorderResult::Failed : RecorderResult::Ok;
+        };
         FakeRecorderSystem system(script);
         CDiscBurnImpWinAudioCD burner(&system);
         ASSERT_EQ(burner.SelectDevice(0), DiscResult::Ok);
@@ -326,7 +329,7 @@ TEST(CDiscBurnImpWinAudioCD, FailedOrCancelledTrackAtOnceLeavesTheSessionOpenAnd
         script.writeTrack = [&](size_t index, const auto&, auto*, const auto&) {
             if (index == 1)
                 current->Cancel();
-            return 0u;
+            return RecorderResult::Ok;
         };
         FakeRecorderSystem system(script);
         CDiscBurnImpWinAudioCD burner(&system);
@@ -353,7 +356,7 @@ TEST(CDiscBurnImpWinAudioCD, ARunningBurnHoldsTheDriveAndEndsOnCancelOrDestructi
         while (!cancel.load())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         listener->OnWriteProgress(1000, 200); // after the cancel: no longer shown
-        return uint32_t(qm::platform::kRecorderCancelled);
+        return RecorderResult::Cancelled;
     };
     FakeRecorderSystem system(script);
     {
@@ -373,7 +376,7 @@ TEST(CDiscBurnImpWinAudioCD, ARunningBurnHoldsTheDriveAndEndsOnCancelOrDestructi
 
         burner.Cancel();
         ASSERT_TRUE(WaitIdle(burner));
-        EXPECT_EQ(burner.GetLastResult(), uint32_t(qm::platform::kRecorderCancelled));
+        EXPECT_EQ(burner.GetLastResult(), uint32_t(RecorderResult::Cancelled));
         EXPECT_FLOAT_EQ(burner.GetProgress(), 10.0f);
 
         // A new burn after the cancel runs again; destroying the burner
@@ -404,7 +407,7 @@ TEST(CDiscBurnImpWinAudioCD, EraseNeedsAnErasableDiscAndEstimatesItsDuration)
         blankKind = quick ? 1 : 2;
         while (!release.load())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        return 0u;
+        return RecorderResult::Ok;
     };
     ASSERT_EQ(burner.StartErase(true), DiscResult::Ok);
     // 40960 KB at 1760 KB/s, in milliseconds.
@@ -420,7 +423,7 @@ TEST(CDiscBurnImpWinAudioCD, EraseNeedsAnErasableDiscAndEstimatesItsDuration)
     EXPECT_EQ(burner.GetLastResult(), 0u);
 
     // A full erase covers the whole disc as well: (free + used) / 1024 KB more.
-    script.blank_ = [](bool, const std::atomic<bool>&) { return 1u; };
+    script.blank_ = [](bool, const std::atomic<bool>&) { return RecorderResult::Failed; };
     ASSERT_EQ(burner.StartErase(false), DiscResult::Ok);
     ASSERT_TRUE(WaitIdle(burner));
     EXPECT_EQ(burner.GetEraseDurationEstimate(), int32_t((1000ull * 2048 / 1024 + 40960) * 1000 / 1760));

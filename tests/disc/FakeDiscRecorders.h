@@ -29,14 +29,14 @@ struct FakeRecorderScript
     uint32_t currentSpeed = 1760;
 
     // Behaviour of the jobs; default: succeed at once.
-    std::function<uint32_t(const qm::platform::RecorderDisc&, qm::platform::RecorderProgressListener*,
-                           const std::atomic<bool>&)>
+    std::function<qm::platform::RecorderResult(const qm::platform::RecorderDisc&,
+                                               qm::platform::RecorderProgressListener*, const std::atomic<bool>&)>
         writeDisc;
-    std::function<uint32_t(size_t index, const qm::platform::RecorderTrack&, qm::platform::RecorderProgressListener*,
-                           const std::atomic<bool>&)>
+    std::function<qm::platform::RecorderResult(size_t index, const qm::platform::RecorderTrack&,
+                                               qm::platform::RecorderProgressListener*, const std::atomic<bool>&)>
         writeTrack;
-    std::function<uint32_t()> closeSession;
-    std::function<uint32_t(bool quick, const std::atomic<bool>&)> blank_;
+    std::function<qm::platform::RecorderResult()> closeSession;
+    std::function<qm::platform::RecorderResult(bool quick, const std::atomic<bool>&)> blank_;
 
     // Recordings.
     std::mutex lock;
@@ -86,18 +86,21 @@ public:
         modes = m_script.modes;
         return m_script.probeWorks;
     }
-    uint32_t WriteDisc(qm::platform::RecorderWriteMethod method, const qm::platform::RecorderDisc& disc,
-                       qm::platform::RecorderProgressListener* listener, const std::atomic<bool>& cancel) override
+    qm::platform::RecorderResult WriteDisc(qm::platform::RecorderWriteMethod method,
+                                           const qm::platform::RecorderDisc& disc,
+                                           qm::platform::RecorderProgressListener* listener,
+                                           const std::atomic<bool>& cancel) override
     {
         {
             std::lock_guard guard(m_script.lock);
             m_script.methods.push_back(method);
             m_script.disc = disc;
         }
-        return m_script.writeDisc ? m_script.writeDisc(disc, listener, cancel) : 0;
+        return m_script.writeDisc ? m_script.writeDisc(disc, listener, cancel) : qm::platform::RecorderResult::Ok;
     }
-    uint32_t WriteTrack(const qm::platform::RecorderTrack& track, qm::platform::RecorderProgressListener* listener,
-                        const std::atomic<bool>& cancel) override
+    qm::platform::RecorderResult WriteTrack(const qm::platform::RecorderTrack& track,
+                                            qm::platform::RecorderProgressListener* listener,
+                                            const std::atomic<bool>& cancel) override
     {
         size_t index = 0;
         {
@@ -105,23 +108,24 @@ public:
             index = m_script.tracks.size();
             m_script.tracks.push_back(track);
         }
-        return m_script.writeTrack ? m_script.writeTrack(index, track, listener, cancel) : 0;
+        return m_script.writeTrack ? m_script.writeTrack(index, track, listener, cancel)
+                                   : qm::platform::RecorderResult::Ok;
     }
-    uint32_t CloseSession() override
+    qm::platform::RecorderResult CloseSession() override
     {
         {
             std::lock_guard guard(m_script.lock);
             ++m_script.closeCalls;
         }
-        return m_script.closeSession ? m_script.closeSession() : 0;
+        return m_script.closeSession ? m_script.closeSession() : qm::platform::RecorderResult::Ok;
     }
-    uint32_t Blank(bool quick, const std::atomic<bool>& cancel) override
+    qm::platform::RecorderResult Blank(bool quick, const std::atomic<bool>& cancel) override
     {
         {
             std::lock_guard guard(m_script.lock);
             ++m_script.blankCalls;
         }
-        return m_script.blank_ ? m_script.blank_(quick, cancel) : 0;
+        return m_script.blank_ ? m_script.blank_(quick, cancel) : qm::platform::RecorderResult::Ok;
     }
     bool Eject() override { return true; }
 

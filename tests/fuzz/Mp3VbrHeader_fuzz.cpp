@@ -16,7 +16,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const Mp3VbrHeader inMemory = FindMp3VbrHeader(data, size);
     input.write(data, size);
     CBinaryFile64 file(false);
-    if (file.Open(input.widePath()) < 0)
+    if (!file.Open(input.widePath()))
         std::abort();
     if (ReadMp3VbrHeader(file) != inMemory)
         std::abort();

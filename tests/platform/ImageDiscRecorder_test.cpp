@@ -9,6 +9,7 @@
 #include "platform/burn/CdTextPackWriter.h"
 #include "platform/burn/DiscRecorderRegistry.h"
 #include "platform/burn/ImageDiscRecorder.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempFolder.h"
 
 using namespace qm::platform;
@@ -167,26 +168,59 @@ TEST(ImageDiscRecorder, ACancelledOrUnfinishedWriteLeavesTheDiscBlank)
     EXPECT_EQ(info.freeSectors, ImageDiscRecorder::kCapacitySectors);
 
     std::atomic<bool> cancel{true};
-    EXPECT_EQ(recorder.WriteDisc(RecorderWriteMethod::DiscAtOnceRawPW, disc, nullptr, cancel), kRecorderCancelled);
+    EXPECT_EQ(recorder.WriteDisc(RecorderWriteMethod::DiscAtOnceRawPW, disc, nullptr, cancel),
+              RecorderResult::Cancelled);
     EXPECT_EQ(FilesIn(folder.path()), std::vector<std::string>{"a.wav"});
 
     cancel = false;
     {
         ImageDiscRecorder tao(name, {});
-        ASSERT_EQ(tao.WriteTrack(disc.tracks[0], nullptr, cancel), kRecorderOk);
+        ASSERT_EQ(tao.WriteTrack(disc.tracks[0], nullptr, cancel), RecorderResult::Ok);
     } // never closed
     EXPECT_EQ(FilesIn(folder.path()), std::vector<std::string>{"a.wav"});
-    EXPECT_EQ(recorder.CloseSession(), kRecorderFailed);
+    EXPECT_EQ(recorder.CloseSession(), RecorderResult::Failed);
 
     // The partial last sector is filled up with silence.
-    ASSERT_EQ(recorder.WriteDisc(RecorderWriteMethod::DiscAtOnceRawPW, disc, nullptr, cancel), kRecorderOk);
+    ASSERT_EQ(recorder.WriteDisc(RecorderWriteMethod::DiscAtOnceRawPW, disc, nullptr, cancel), RecorderResult::Ok);
     EXPECT_EQ(std::filesystem::file_size(name + ".bin"), 2u * 2352);
     EXPECT_EQ(FilesIn(folder.path()), (std::vector<std::string>{"a.wav", "disc.bin", "disc.cdt", "disc.cue"}));
     ASSERT_TRUE(recorder.ReadDiscInfo(info));
     EXPECT_FALSE(info.blank);
     EXPECT_EQ(info.usedSectors, 2u);
-    EXPECT_EQ(recorder.Blank(true, cancel), kRecorderUnsupported); // a CD-R
-    EXPECT_EQ(recorder.WriteDisc(RecorderWriteMethod::DiscAtOnceRawPW, disc, nullptr, cancel), kRecorderFailed);
+    EXPECT_EQ(recorder.Blank(true, cancel), RecorderResult::Unsupported); // a CD-R
+    EXPECT_EQ(recorder.WriteDisc(RecorderWriteMethod::DiscAtOnceRawPW, disc, nullptr, cancel), RecorderResult::Failed);
+}
+
+TEST(ImageDiscRecorder, NeverReplacesAFileAndLeavesNothingOfAFailedWrite)
+{
+    qm::test::TempFolder folder;
+    WavShape shape;
+    shape.dataBytes = shape.declaredBytes = 20 * 2352;
+    WriteFile(folder.file("a.wav"), Wav(shape));
+    RecorderDisc disc;
+    disc.tracks.push_back({folder.file("a.wav").string(), 0, "A", ""});
+    disc.withCdText = true;
+    const std::string name = folder.file("disc").string();
+    std::atomic<bool> cancel{false};
+
+    // A full disk while the image is written: no file of the disc stays.
+    {
+        ImageDiscRecorder recorder(name, {});
+        qm::test::ScopedFileSizeLimit limit(10 * 2352);
+        ASSERT_TRUE(limit.isSet());
+        EXPECT_EQ(recorder.WriteDisc(RecorderWriteMethod::DiscAtOnceRawPW, disc, nullptr, cancel),
+                  RecorderResult::Failed);
+    }
+    EXPECT_EQ(FilesIn(folder.path()), std::vector<std::string>{"a.wav"});
+
+    // A .bin that appears while a track-at-once session is open is someone
+    // else's: closing the session fails and leaves it as it was.
+    ImageDiscRecorder recorder(name, {});
+    ASSERT_EQ(recorder.WriteTrack(disc.tracks[0], nullptr, cancel), RecorderResult::Ok);
+    WriteFile(name + ".bin", Bytes{'k', 'e', 'p', 't'});
+    EXPECT_EQ(recorder.CloseSession(), RecorderResult::Failed);
+    EXPECT_EQ(FilesIn(folder.path()), (std::vector<std::string>{"a.wav", "disc.bin"}));
+    EXPECT_EQ(std::filesystem::file_size(name + ".bin"), 4u);
 }
 
 TEST(ImageDiscRecorder, SetsTheNearestListedSpeed)

@@ -199,6 +199,7 @@ void DiscBurnSheet::run()
             int type = -1;
             bool blank = false;
             WithDrive([&](CDiscBurnImp& imp) {
+                // A disc that cannot be read leaves the type unknown, which the sheet shows.
                 (void)imp.RefreshDiscInfo();
                 type = imp.GetDiscType();
                 blank = type > 0 && imp.IsDiscBlank();
@@ -326,7 +327,7 @@ void DiscBurnSheet::exportParameterComponentChanged(ExportParameter*, int, juce:
 {
     if (component != nullptr && component->getParentComponent() == this &&
         dynamic_cast<juce::ComboBox*>(component) != nullptr)
-        ComponentDresser::flash(component, juce::Colour(kFlashColour));
+        qm::ComponentDresser::flash(component, juce::Colour(kFlashColour));
 }
 
 void DiscBurnSheet::buttonClicked(juce::Button* button)
@@ -403,6 +404,7 @@ void DiscBurnSheet::erase()
     if (answer != 1)
         return;
     m_reload = false;
+    // Both values are choices of the erase mode, so the selection always takes.
     (void)m_disc->selectChoiceByValue(DiscBurnParameter::kEraseMode, quick.getToggleState() ? 0 : 1);
     m_disc->saveItemToRegistry(DiscBurnParameter::kEraseMode);
     ExportManager* exports = ExportManager::GetStoredInstance();
@@ -442,6 +444,7 @@ void DiscBurnSheet::exportSessionFinished(ExportSession* session, bool)
     if (!isVisible())
         return;
     const int drive = m_disc->getDriveIndex();
+    // A drive that cannot be opened leaves no disc data; a burn on it is refused when it starts.
     WithDrive([drive](CDiscBurnImp& imp) { (void)imp.SelectDevice(drive); });
     // The thread may still be ending its last poll.
     stopWorkerThread(*this, kStopLimitMs, nullptr, &m_runEnded);

@@ -315,6 +315,7 @@ void DiscOpenSheet::openSelected()
             paths.addArray(m_shown[rows[i]]->trackPaths);
     CTVHost* host = CTVHost::GetStoredInstance();
     CommandManager* commands = CommandManager::GetStoredInstance();
+    // While busy the command manager beeps; a failing action leaves the list as it was.
     if (!paths.isEmpty() && host != nullptr && commands != nullptr)
         (void)commands->performUndoable(new AddSongActionAtEnd(*host, paths), true, Text("Action_OpenDisc"));
 }

@@ -148,6 +148,7 @@ void ExportSheet::sheetWillOpen()
 
 void ExportSheet::resetToDefaults(ExportParameter& target, const ExportParameter& defaults)
 {
+    // The defaults' own texts are always accepted values of the same items.
     for (int item = 0; item < target.getItemCount(); ++item)
         if (target.getItemKind(item) != ExportParameter::kItemNone)
             (void)target.setItemText(defaults.getItemText(item), item);
@@ -235,9 +236,9 @@ void ExportSheet::exportParameterComponentChanged(ExportParameter*, int, juce::C
     {
         updateBitRows();
         if (m_bitDepth->isVisible())
-            ComponentDresser::flash(m_bitDepth.get(), juce::Colour(kFlashColour));
+            qm::ComponentDresser::flash(m_bitDepth.get(), juce::Colour(kFlashColour));
     }
     if (dynamic_cast<juce::ComboBox*>(component) != nullptr && isEnabledWithParent(*component))
-        ComponentDresser::flash(component, juce::Colour(kFlashColour));
+        qm::ComponentDresser::flash(component, juce::Colour(kFlashColour));
 }
 } // namespace Tavrel

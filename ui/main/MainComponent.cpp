@@ -667,7 +667,7 @@ void MainComponent::labelTextChanged(juce::Label* label)
     }
     for (juce::Label* shown : {m_songIndex.get(), m_songName.get()})
         if (!shown->isVisible())
-            ComponentDresser::fadeIn(shown, kLabelFadeInMs, 0, 1.0f);
+            qm::ComponentDresser::fadeIn(shown, kLabelFadeInMs, 0, 1.0f);
 }
 
 void MainComponent::focusOfChildComponentChanged(FocusChangeType)

@@ -172,22 +172,24 @@ void AudioPreferenceTab::comboBoxChanged(juce::ComboBox* box)
     }
     else if (box == m_device.get())
     {
-        (void)devices->OpenDeviceByIndex(id - 2, 0, 0, 44100.0);
+        (void)devices->OpenDeviceByIndex(id - 2, 0, 0, 44100.0); // the lists show what opened
     }
     else if (box == m_sampleRate.get())
     {
         juce::AudioIODevice* device = devices->GetCurrentDevice();
         const juce::Array<double> rates = device != nullptr ? device->getAvailableSampleRates() : juce::Array<double>();
+        // The lists show what took effect.
         (void)devices->SetSampleRate(juce::isPositiveAndBelow(id - 1, rates.size()) ? rates[id - 1] : 0.0);
     }
     else if (box == m_bufferSize.get())
     {
         const juce::Array<int> sizes = devices->GetAvailableBufferSizes();
+        // The lists show what took effect.
         (void)devices->SetBufferSize(juce::isPositiveAndBelow(id - 1, sizes.size()) ? sizes[id - 1] : 0);
     }
     else if (box == m_channels.get())
     {
-        (void)devices->SetChannelIndex(id - 1);
+        (void)devices->SetChannelIndex(id - 1); // the lists show what took effect
     }
     refresh(false);
 }
@@ -198,6 +200,7 @@ void AudioPreferenceTab::buttonClicked(juce::Button* button)
         return;
     CTVAudioDeviceManager* devices = CTVAudioDeviceManager::GetStoredInstance();
     juce::AudioIODevice* device = devices != nullptr ? devices->GetCurrentDevice() : nullptr;
+    // The answer only says whether the panel changed settings; nothing is refused here.
     if (device != nullptr && device->hasControlPanel())
         (void)device->showControlPanel();
 }

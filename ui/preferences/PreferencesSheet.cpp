@@ -81,6 +81,7 @@ void PreferencesSheet::buttonClicked(juce::Button* button)
         if (devices != nullptr)
         {
             devices->SaveSettings();
+            // The error text is not shown: a device that stays stopped stops playback below.
             if (devices->GetCurrentDevice() == nullptr || !devices->IsRunning())
                 (void)devices->Restart();
         }

@@ -9,6 +9,7 @@
 #include "app/host/CTVHost.h"
 #include "app/songlist/GainRounding.h"
 #include "app/songlist/TrackInfo.h"
+#include "resources/images/SongListColumns.h"
 #include "ui/songlist/CTVListItem.h"
 
 #include <cmath>
@@ -257,8 +258,11 @@ void CTVLayerList::paintOverChildren(juce::Graphics& g)
     const int x = m_listBox->getX();
     const float bottom = static_cast<float>(m_listBox->getBottom());
     g.setColour(juce::Colour(kSeparatorColour));
-    for (const int column : {40, 217, 276, 365})
-        g.drawLine(static_cast<float>(x + column), 36.0f, static_cast<float>(x + column), bottom);
+    for (int column = 1; column <= qm::images::kSongListColumnCount; ++column)
+    {
+        const float edge = static_cast<float>(x + qm::images::kSongListColumnEdges[column]);
+        g.drawLine(edge, 36.0f, edge, bottom);
+    }
     g.setColour(juce::Colours::black);
     const float top = static_cast<float>(m_listBox->getY() - 1);
     g.drawLine(static_cast<float>(x - 1), top, static_cast<float>(x + m_listBox->getWidth() + 1), top);
@@ -322,6 +326,7 @@ void CTVLayerList::applyValue(int target, float value, bool undoable)
             return;
         const juce::String name = CBJXResource::GetString("Action_Change")
                                       .replace("%1", CBJXResource::GetString(CTVActionChangeValue::GetTargetKey(target)));
+        // While busy the command manager beeps; a failing action leaves the list as it was.
         (void)commands->performUndoable(new Tavrel::SelectionRetriever(&m_host), true, name);
     }
     for (int i = 0; i < rows.size(); ++i)

@@ -256,6 +256,7 @@ void CTVListBox::itemDropped(const SourceDetails& details)
     const juce::Range<int> first = rows.getNumRanges() > 0 ? rows.getRange(0) : juce::Range<int>();
     const bool inPlace = rows.getNumRanges() == 1 && first.getStart() <= m_insertionIndex &&
                          m_insertionIndex <= first.getEnd();
+    // While busy the command manager beeps; a failing action leaves the list as it was.
     if (!rows.isEmpty() && !inPlace)
         if (auto* commands = Tavrel::CommandManager::GetStoredInstance())
             (void)commands->performUndoable(new Tavrel::PermutateAction(m_host, rows, m_insertionIndex), true,
@@ -289,6 +290,7 @@ void CTVListBox::filesDropped(const juce::StringArray& files, int x, int y)
     stopTimer();
     m_fileDrag = false;
     computeInsertionIndex(x, y);
+    // While busy the command manager beeps; a failing action leaves the list as it was.
     if (auto* commands = Tavrel::CommandManager::GetStoredInstance())
         (void)commands->performUndoable(new Tavrel::AddSongAction(m_host, files, m_insertionIndex), true,
                                         CBJXResource::GetString("Action_AddAudioFiles"));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "resources/images/SongListColumns.h"
 #include "ui/widgets/CBfcCtrlListBox.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -22,7 +23,7 @@ class CTVListBox : public CBfcCtrlListBox,
 public:
     static constexpr int kRowHeight = 24;
     // Rows are drawn this wide (the row component is stretched to the row).
-    static constexpr int kRowDrawWidth = 365;
+    static constexpr int kRowDrawWidth = qm::images::kSongListRowWidth;
     static constexpr int kScrollEdge = 5;
     static constexpr int kInsertAfterEdge = 10;
     static constexpr int kScrollIntervalMs = 100;

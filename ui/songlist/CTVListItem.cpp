@@ -8,6 +8,7 @@
 #include "app/core/TextFormatting.h"
 #include "app/core/UiServices.h"
 #include "app/host/CTVHost.h"
+#include "resources/images/SongListColumns.h"
 #include "session/manager/ExportManager.h"
 #include "session/manager/ExportSession.h"
 #include "ui/look/CTVLookAndFeel.h"
@@ -15,17 +16,12 @@
 
 namespace
 {
-struct LabelGeometry
-{
-    int x;
-    int width;
-    juce::Justification justification;
-};
-const LabelGeometry kLabels[] = {
-    {0, 40, juce::Justification::centredRight},
-    {41, 176, juce::Justification::centredLeft},
-    {218, 58, juce::Justification::centredRight},
-    {277, 88, juce::Justification::centredLeft},
+// The labels' justification, in column order; their places are the columns'.
+const juce::Justification kLabelJustification[qm::images::kSongListColumnCount] = {
+    juce::Justification::centredRight,
+    juce::Justification::centredLeft,
+    juce::Justification::centredRight,
+    juce::Justification::centredLeft,
 };
 constexpr int kLabelY = 1;
 constexpr int kLabelHeight = 22;
@@ -44,14 +40,15 @@ CTVListItem::CTVListItem(CTVHost& host, CTVListBox& listBox)
       m_listBox(listBox)
 {
     setSize(300, 25);
-    for (int i = 0; i < 4; ++i)
+    for (int i = 0; i < qm::images::kSongListColumnCount; ++i)
     {
         auto label = std::make_unique<LabelWithInlineEditor>("Label", juce::String());
         label->setGroup(0);
         label->setId(i);
         label->setListener(this);
-        label->setBounds(kLabels[i].x, kLabelY, kLabels[i].width, kLabelHeight);
-        label->setJustificationType(kLabels[i].justification);
+        label->setBounds(qm::images::songListColumnTextLeft(i), kLabelY, qm::images::songListColumnTextWidth(i),
+                         kLabelHeight);
+        label->setJustificationType(kLabelJustification[i]);
         label->setColour(juce::Label::textColourId, juce::Colours::black);
         label->setColour(juce::Label::backgroundColourId, juce::Colours::transparentBlack);
         label->setColour(juce::Label::outlineColourId, juce::Colours::transparentBlack);

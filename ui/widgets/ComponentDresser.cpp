@@ -2,7 +2,7 @@
 
 #include "ui/widgets/FadeInProxyComponent.h"
 
-namespace ComponentDresser
+namespace qm::ComponentDresser
 {
 namespace
 {
@@ -47,4 +47,4 @@ void setImeCompositionWindow(juce::Component*, int, int) {}
 void setImeCompositionFont(juce::Component*, const juce::Font&) {}
 void openIme(juce::Component*) {}
 void enableIme(juce::Component*, bool) {}
-} // namespace ComponentDresser
+} // namespace qm::ComponentDresser

@@ -6,7 +6,7 @@
 // text editors use to steer the input-method editor. All of them run on the
 // message thread and do nothing for a null or deleted component or when the
 // message manager does not exist.
-namespace ComponentDresser
+namespace qm::ComponentDresser
 {
 // Posted to a faded-in component that is also a juce::MessageListener when its
 // fade-in has ended. It carries nothing.
@@ -35,4 +35,4 @@ void setImeCompositionWindow(juce::Component* component, int x, int y);
 void setImeCompositionFont(juce::Component* component, const juce::Font& font);
 void openIme(juce::Component* component);
 void enableIme(juce::Component* component, bool enable);
-} // namespace ComponentDresser
+} // namespace qm::ComponentDresser

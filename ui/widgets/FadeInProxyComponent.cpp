@@ -97,9 +97,9 @@ void FadeInProxyComponent::finish()
     // Showing the target may have run code that deleted it.
     if (auto* target = m_target.getComponent())
     {
-        target->getProperties().set(ComponentDresser::kFadingInProperty, "0");
+        target->getProperties().set(qm::ComponentDresser::kFadingInProperty, "0");
         if (auto* listener = dynamic_cast<juce::MessageListener*>(target))
-            listener->postMessage(new ComponentDresser::FadeInEndMessage());
+            listener->postMessage(new qm::ComponentDresser::FadeInEndMessage());
     }
     delete this;
 }

@@ -5,7 +5,7 @@
 // Stands in for a component while it fades in: shows a snapshot of it,
 // growing more opaque (and, with a travel or a start scale, moving and
 // growing) on every timer tick. When it has become fully opaque it shows the
-// target again and deletes itself. Made by ComponentDresser::fadeIn.
+// target again and deletes itself. Made by qm::ComponentDresser::fadeIn.
 class FadeInProxyComponent final : public juce::Component, private juce::Timer
 {
 public:

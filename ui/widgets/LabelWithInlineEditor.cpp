@@ -53,7 +53,7 @@ void LabelWithInlineEditor::setInputRestrictions(int maxLength, const juce::Stri
     if (juce::TextEditor* editor = getCurrentTextEditor(); editor != nullptr && OnMessageThread())
     {
         editor->setInputRestrictions(m_maxLength > 0 ? m_maxLength : 0, m_allowedCharacters);
-        ComponentDresser::enableIme(editor, false);
+        qm::ComponentDresser::enableIme(editor, false);
     }
 }
 
@@ -66,10 +66,10 @@ juce::TextEditor* LabelWithInlineEditor::createEditorComponent()
         if (isColourSpecified(id))
             editor->setColour(id, findColour(id));
     editor->setInputRestrictions(m_maxLength > 0 ? m_maxLength : 0, m_allowedCharacters);
-    ComponentDresser::enableIme(editor, m_imeMode != ImeMode::Off);
+    qm::ComponentDresser::enableIme(editor, m_imeMode != ImeMode::Off);
     if (m_imeMode == ImeMode::Opened)
-        ComponentDresser::openIme(editor);
-    ComponentDresser::setImeCompositionFont(editor, getLookAndFeel().getLabelFont(*this));
+        qm::ComponentDresser::openIme(editor);
+    qm::ComponentDresser::setImeCompositionFont(editor, getLookAndFeel().getLabelFont(*this));
     return editor;
 }
 
@@ -77,8 +77,8 @@ void LabelWithInlineEditor::switchImeOff(juce::TextEditor& editor)
 {
     if (OnMessageThread())
     {
-        ComponentDresser::cancelImeComposition(&editor);
-        ComponentDresser::enableIme(&editor, false);
+        qm::ComponentDresser::cancelImeComposition(&editor);
+        qm::ComponentDresser::enableIme(&editor, false);
     }
 }
 
@@ -154,7 +154,7 @@ void LabelWithInlineEditor::paintOverChildren(juce::Graphics& g)
     {
         const juce::Point<int> caret =
             editor->localPointToGlobal(editor->getCaretRectangle().getBottomLeft());
-        ComponentDresser::setImeCompositionWindow(editor, caret.x, caret.y);
+        qm::ComponentDresser::setImeCompositionWindow(editor, caret.x, caret.y);
     }
 }
 

@@ -42,7 +42,7 @@ bool CBfcSheet::open()
         enterModalState(true, nullptr, false);
 
     m_state = kOpening;
-    ComponentDresser::fadeIn(this, kSlideMs, getHeight(), 1.0f);
+    qm::ComponentDresser::fadeIn(this, kSlideMs, getHeight(), 1.0f);
     return true;
 }
 

@@ -29,7 +29,7 @@ bool FadingModalWindow::show(FadingModalWindow* window, juce::Component* parent,
     shown->m_shown = true;
     shown->enterModalState(true);
     shown->toFront(true);
-    ComponentDresser::fadeIn(shown, shown->m_fadeMs, 0, 1.0f);
+    qm::ComponentDresser::fadeIn(shown, shown->m_fadeMs, 0, 1.0f);
     return true;
 }
 

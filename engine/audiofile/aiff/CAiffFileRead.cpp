@@ -47,7 +47,7 @@ ReaderOpenResult CAiffFileRead::Open(const char16_t* path)
 {
     std::lock_guard lock(m_lock.m_section);
     Close();
-    if (CBinaryFile64::Open(path) < 0)
+    if (!CBinaryFile64::Open(path))
         return ReaderOpenResult::CannotOpen;
     if (!ReadFormHeader())
     {

@@ -19,8 +19,8 @@ public:
     // The chunk parser is big-endian.
     uint64_t ReadUInt(int bytes) override;
 
-    // 0 success, 2 the file cannot be opened, 3 no acceptable "COMM" chunk,
-    // 4 a wrong header or no usable "SSND" chunk.
+    // CannotOpen: the file cannot be opened; FormatNotAccepted: no acceptable
+    // "COMM" chunk; NoUsableAudio: a wrong header or no usable "SSND" chunk.
     ReaderOpenResult Open(const char16_t* path) override;
     void Close() override;
     const char* GetFormatName() override;

@@ -45,7 +45,7 @@ WriterOpenResult CAiffFileWrite::Open(const char16_t* path, uint32_t sampleRate,
     // whole frames, and no reader here takes them back.
     if ((bitsPerSample != 16 && bitsPerSample != 24) || (channelCount != 1 && channelCount != 2) || sampleRate == 0)
         return WriterOpenResult::CannotCreate;
-    if (CBinaryFile64::Open(path) < 0)
+    if (!CBinaryFile64::Open(path))
         return WriterOpenResult::CannotCreate;
 
     RateToExtended(sampleRate, m_sampleRate);
@@ -124,7 +124,7 @@ bool CAiffFileWrite::Close()
         ok = FinishData();
         ok = WriteId3Chunk() && ok;
         ok = WriteHeader() && ok;
-        ok = CBinaryFile64::Close() == 0 && ok;
+        ok = CBinaryFile64::Close() && ok;
     }
     ResetAiffFormat();
     ResetData();

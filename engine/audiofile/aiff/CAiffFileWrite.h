@@ -19,8 +19,8 @@ public:
     // Integers in AIFF are big-endian.
     int WriteUInt(uint64_t value, int bytes) override;
 
-    // 0 success; 2 when the file cannot be created or the format is not 16 or
-    // 24 bits with 1 or 2 channels at a nonzero rate. option is not used.
+    // CannotCreate when the file cannot be created or the format is not 16
+    // or 24 bits with 1 or 2 channels at a nonzero rate. option is not used.
     WriterOpenResult Open(const char16_t* path, uint32_t sampleRate, uint16_t bitsPerSample, uint16_t channelCount,
                           uint32_t option) override;
     bool Close() override;

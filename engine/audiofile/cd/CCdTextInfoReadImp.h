@@ -14,7 +14,7 @@ public:
     CCdTextInfoReadImp(const CCdTextInfoReadImp&) = delete;
     CCdTextInfoReadImp& operator=(const CCdTextInfoReadImp&) = delete;
 
-    // 0 success, 1 failure (no such drive, no disc, no CD-TEXT).
+    // NoCdText when there is no such drive, no disc or no CD-TEXT.
     virtual CdTextOpenResult Open(const char16_t* drive) = 0;
     virtual void Close() = 0;
     // Store the title or performer of a track (0: the disc) in a block into

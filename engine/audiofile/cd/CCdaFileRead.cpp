@@ -75,7 +75,7 @@ ReaderOpenResult CCdaFileRead::Open(const char16_t* path)
     if (CAudioCDRead::Open(drive.c_str()) != ReaderOpenResult::Ok)
         return ReaderOpenResult::CannotOpen;
 
-    if (CBinaryFile64::Open(path) >= 0)
+    if (CBinaryFile64::Open(path))
     {
         const ReaderOpenResult result = ReadStub();
         if (result != ReaderOpenResult::Ok)

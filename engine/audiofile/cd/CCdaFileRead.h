@@ -15,10 +15,10 @@ public:
     CCdaFileRead();
     ~CCdaFileRead() override;
 
-    // 0 success; 2 the drive cannot be opened as an audio CD, or neither a
-    // stub file nor a track name gives the track; 3 the stub has no usable
-    // "fmt " chunk; 4 the stub is not RIFF "CDDA", or its track is not an
-    // audio track of the disc.
+    // CannotOpen: the drive cannot be opened as an audio CD, or neither a
+    // stub file nor a track name gives the track; FormatNotAccepted: the stub
+    // has no usable "fmt " chunk; NoUsableAudio: the stub is not RIFF "CDDA",
+    // or its track is not an audio track of the disc.
     ReaderOpenResult Open(const char16_t* path) override;
     void Close() override;
 

@@ -51,33 +51,33 @@ CBinaryFile64::~CBinaryFile64()
     Close();
 }
 
-int CBinaryFile64::Open(const char16_t* path)
+bool CBinaryFile64::Open(const char16_t* path)
 {
     Close();
     if (path == nullptr || path[0] == 0)
-        return -1;
+        return false;
     std::string narrow;
     if (!PathToUtf8(path, narrow))
-        return -1;
+        return false;
 
     // Folders, FIFOs and devices are refused without blocking on them.
     const int fd = qm::platform::openRegularFile(narrow, m_forWriting ? qm::platform::FileOpenMode::CreateOrTruncate
                                                                       : qm::platform::FileOpenMode::Read);
     if (fd < 0)
-        return -1;
+        return false;
 
     m_path = path;
     m_fd = fd;
     m_position = 0;
-    return fd;
+    return true;
 }
 
-int CBinaryFile64::Close()
+bool CBinaryFile64::Close()
 {
-    int result = 0;
+    bool result = true;
     if (m_fd >= 0)
     {
-        result = qm::platform::closeFile(m_fd) ? 0 : -1;
+        result = qm::platform::closeFile(m_fd);
         m_fd = -1;
     }
     m_path.clear();

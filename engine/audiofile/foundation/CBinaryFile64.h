@@ -33,13 +33,12 @@ public:
     // first. Returns the number of bytes written.
     virtual int WriteUInt(uint64_t value, int bytes);
 
-    // Opens the path with the object's flags; returns the descriptor, -1 on
-    // failure (the stored path is then empty). Only regular files open. The
-    // position starts at 0.
-    int Open(const char16_t* path);
-    // Closes the descriptor and empties the path; returns close's result
-    // (0 when nothing was open).
-    int Close();
+    // Opens the path with the object's flags; false on failure (the stored
+    // path is then empty). Only regular files open. The position starts at 0.
+    [[nodiscard]] bool Open(const char16_t* path);
+    // Closes the descriptor and empties the path; false when close reported an
+    // error (true when nothing was open).
+    bool Close();
     bool IsOpen() const { return m_fd >= 0; }
     // The path given to the last successful Open; empty when closed.
     const char16_t* GetPath() const { return m_path.c_str(); }

@@ -9,15 +9,6 @@
 
 namespace
 {
-enum class Family
-{
-    None,
-    Wav,
-    Aiff,
-    Wma,
-    Mp3
-};
-
 std::string Lower(const char* name)
 {
     std::string lower = name != nullptr ? name : "";
@@ -27,42 +18,103 @@ std::string Lower(const char* name)
     return lower;
 }
 
-Family FamilyOf(const char* formatName)
+// Any channel count, in a list of sample rates by channel count.
+constexpr uint16_t kAnyChannelCount = 0;
+
+struct SampleRates
+{
+    uint16_t channels; // kAnyChannelCount: every count
+    std::vector<uint32_t> rates;
+};
+
+struct BitRates
+{
+    uint16_t channels;
+    uint32_t sampleRate;
+    std::vector<uint32_t> bitRates; // bits per second
+};
+
+// What one output format can do: the one place for each fact that the
+// writer, the export settings and the picture check read.
+struct OutputFormat
+{
+    std::vector<std::string> names; // lower case
+    std::unique_ptr<CAudioFileWriteBase> (*makeWriter)();
+    std::vector<SampleRates> sampleRates;
+    std::vector<uint32_t> channelCounts;
+    std::vector<uint32_t> bitDepths;
+    std::vector<BitRates> bitRates; // empty: an uncompressed format
+    bool picture;                   // its tags can carry a picture
+};
+
+template <typename Writer>
+std::unique_ptr<CAudioFileWriteBase> MakeWriter()
+{
+    return std::make_unique<Writer>();
+}
+
+const std::vector<OutputFormat>& OutputFormats()
+{
+    static const std::vector<OutputFormat> formats = {
+        {.names = {"wav", "wave"},
+         .makeWriter = &MakeWriter<CWavFileWrite>,
+         .sampleRates = {{kAnyChannelCount, {44100, 48000, 88200, 96000, 176400, 192000}}},
+         .channelCounts = {1, 2},
+         .bitDepths = {16, 24, 32},
+         .bitRates = {},
+         .picture = false},
+        {.names = {"aiff", "aif"},
+         .makeWriter = &MakeWriter<CAiffFileWrite>,
+         .sampleRates = {{kAnyChannelCount, {44100, 48000, 88200, 96000, 176400, 192000}}},
+         .channelCounts = {1, 2},
+         .bitDepths = {16, 24},
+         .bitRates = {},
+         .picture = true},
+        // The WMA bit rates are the encoder's exact constant bit rates. Its
+        // mono 20 kbit/s setting is not offered: the encoder refuses rates
+        // below 24 kbit/s.
+        {.names = {"wma"},
+         .makeWriter = &MakeWriter<CWma9_2FileWrite>,
+         .sampleRates = {{1, {44100}}, {2, {44100, 48000}}},
+         .channelCounts = {1, 2},
+         .bitDepths = {16},
+         .bitRates = {{1, 44100, {32024, 48024}},
+                      {2, 44100, {31984, 48024, 64024, 80024, 96024, 128016, 160016, 192016, 256016, 320008}},
+                      {2, 48000, {64008, 96000, 128016, 160008, 192000}}},
+         .picture = true},
+        {.names = {"mp3"},
+         .makeWriter = &MakeWriter<CMp3FileWriteAcm>,
+         .sampleRates = {{kAnyChannelCount, {44100, 48000}}},
+         .channelCounts = {1, 2},
+         .bitDepths = {24},
+         .bitRates = {{1, 44100, {48000, 56000, 64000, 80000, 96000, 112000, 128000}},
+                      {1, 48000, {64000, 80000, 96000, 112000, 128000}},
+                      {2, 44100, {96000, 112000, 128000, 160000, 192000, 224000, 256000, 320000}},
+                      {2, 48000, {112000, 128000, 160000, 192000, 224000, 256000, 320000}}},
+         .picture = true},
+    };
+    return formats;
+}
+
+// The output format of a name; null for a name without a writer.
+const OutputFormat* FindOutputFormat(const char* formatName)
 {
     const std::string name = Lower(formatName);
-    if (name == "wav" || name == "wave")
-        return Family::Wav;
-    if (name == "aiff" || name == "aif")
-        return Family::Aiff;
-    if (name == "wma")
-        return Family::Wma;
-    if (name == "mp3")
-        return Family::Mp3;
-    return Family::None;
+    for (const OutputFormat& format : OutputFormats())
+        for (const std::string& known : format.names)
+            if (name == known)
+                return &format;
+    return nullptr;
 }
 } // namespace
 
 CAudioFileWriteBase* CreateAudioFileWriter(const char16_t* path, const char* formatName, uint32_t sampleRate,
                                            uint16_t bitsPerSample, uint16_t channelCount, uint32_t option)
 {
-    std::unique_ptr<CAudioFileWriteBase> writer;
-    switch (FamilyOf(formatName))
-    {
-    case Family::Wav:
-        writer = std::make_unique<CWavFileWrite>();
-        break;
-    case Family::Aiff:
-        writer = std::make_unique<CAiffFileWrite>();
-        break;
-    case Family::Wma:
-        writer = std::make_unique<CWma9_2FileWrite>();
-        break;
-    case Family::Mp3:
-        writer = std::make_unique<CMp3FileWriteAcm>();
-        break;
-    case Family::None:
+    const OutputFormat* format = FindOutputFormat(formatName);
+    if (format == nullptr)
         return nullptr;
-    }
+    std::unique_ptr<CAudioFileWriteBase> writer = format->makeWriter();
     if (writer->Open(path, sampleRate, bitsPerSample, channelCount, option) != WriterOpenResult::Ok)
         return nullptr;
     return writer.release();
@@ -71,87 +123,43 @@ CAudioFileWriteBase* CreateAudioFileWriter(const char16_t* path, const char* for
 void GetSupportedSampleRates(const char* formatName, uint16_t channelCount, std::vector<uint32_t>& rates)
 {
     rates.clear();
-    switch (FamilyOf(formatName))
-    {
-    case Family::Wav:
-    case Family::Aiff:
-        rates = {44100, 48000, 88200, 96000, 176400, 192000};
-        break;
-    case Family::Wma:
-        if (channelCount == 1)
-            rates = {44100};
-        else if (channelCount == 2)
-            rates = {44100, 48000};
-        break;
-    case Family::Mp3:
-        rates = {44100, 48000};
-        break;
-    case Family::None:
-        break;
-    }
+    if (const OutputFormat* format = FindOutputFormat(formatName))
+        for (const SampleRates& entry : format->sampleRates)
+            if (entry.channels == kAnyChannelCount || entry.channels == channelCount)
+            {
+                rates = entry.rates;
+                return;
+            }
 }
 
 void GetSupportedChannelCounts(const char* formatName, std::vector<uint32_t>& counts)
 {
     counts.clear();
-    if (FamilyOf(formatName) != Family::None)
-        counts = {1, 2};
+    if (const OutputFormat* format = FindOutputFormat(formatName))
+        counts = format->channelCounts;
 }
 
 void GetSupportedBitDepths(const char* formatName, std::vector<uint32_t>& bits)
 {
     bits.clear();
-    switch (FamilyOf(formatName))
-    {
-    case Family::Wav:
-        bits = {16, 24, 32};
-        break;
-    case Family::Aiff:
-        bits = {16, 24};
-        break;
-    case Family::Wma:
-        bits = {16};
-        break;
-    case Family::Mp3:
-        bits = {24};
-        break;
-    case Family::None:
-        break;
-    }
+    if (const OutputFormat* format = FindOutputFormat(formatName))
+        bits = format->bitDepths;
 }
 
 void GetSupportedBitRates(const char* formatName, uint16_t channelCount, uint32_t sampleRate,
                           std::vector<uint32_t>& bitRates)
 {
-    struct Entry
-    {
-        Family family;
-        uint16_t channels;
-        uint32_t rate;
-        std::vector<uint32_t> bitRates;
-    };
-    // The WMA values are the encoder's exact constant bit rates. Its mono
-    // 20 kbit/s setting is not offered: the encoder refuses rates below 24 kbit/s.
-    static const Entry kTable[] = {
-        {Family::Mp3, 1, 44100, {48000, 56000, 64000, 80000, 96000, 112000, 128000}},
-        {Family::Mp3, 1, 48000, {64000, 80000, 96000, 112000, 128000}},
-        {Family::Mp3, 2, 44100, {96000, 112000, 128000, 160000, 192000, 224000, 256000, 320000}},
-        {Family::Mp3, 2, 48000, {112000, 128000, 160000, 192000, 224000, 256000, 320000}},
-        {Family::Wma, 1, 44100, {32024, 48024}},
-        {Family::Wma, 2, 44100, {31984, 48024, 64024, 80024, 96024, 128016, 160016, 192016, 256016, 320008}},
-        {Family::Wma, 2, 48000, {64008, 96000, 128016, 160008, 192000}},
-    };
     bitRates.clear();
-    const Family family = FamilyOf(formatName);
-    for (const Entry& entry : kTable)
-        if (entry.family == family && entry.channels == channelCount && entry.rate == sampleRate)
-            bitRates = entry.bitRates;
+    if (const OutputFormat* format = FindOutputFormat(formatName))
+        for (const BitRates& entry : format->bitRates)
+            if (entry.channels == channelCount && entry.sampleRate == sampleRate)
+                bitRates = entry.bitRates;
 }
 
 bool ExportFormatSupportsPicture(const char* formatName)
 {
-    const Family family = FamilyOf(formatName);
-    return family == Family::Aiff || family == Family::Wma || family == Family::Mp3;
+    const OutputFormat* format = FindOutputFormat(formatName);
+    return format != nullptr && format->picture;
 }
 
 std::u16string GetExportFileExtension(const char* formatName)

@@ -37,6 +37,7 @@ void CAudioFileWriteBase::Cancel()
     const std::u16string path = GetPath();
     Close();
     std::string narrow;
+    // A cancelled write tells nobody; a file that will not go is only left over.
     if (PathToUtf8(path, narrow))
         (void)qm::platform::removeFile(narrow);
 }

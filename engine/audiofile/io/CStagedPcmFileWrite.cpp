@@ -29,6 +29,7 @@ void CStagedPcmFileWrite::DeleteCreatedFile()
     const std::u16string created = GetPath();
     CBinaryFile64::Close();
     std::string narrow;
+    // Clean-up after a failure the caller reports; a file that will not go is only left over.
     if (PathToUtf8(created, narrow))
         (void)qm::platform::removeFile(narrow);
     ResetData();

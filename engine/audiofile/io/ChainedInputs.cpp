@@ -4,7 +4,7 @@
 
 #include "engine/audiofile/pcm/PcmBuffers.h"
 
-namespace chained
+namespace qm::chained
 {
 int64_t FramesFromSeconds(uint32_t rate, double seconds)
 {
@@ -40,4 +40,4 @@ void MatchSampleKind(int32_t* const* channels, uint16_t channelCount, uint32_t f
             Int32ToFloat(1, &samples, &asFloat, frames, 0);
     }
 }
-} // namespace chained
+} // namespace qm::chained

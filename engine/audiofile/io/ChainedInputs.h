@@ -9,7 +9,7 @@
 // What the song, channel-group and track readers share: a list of owned input
 // streams read either one after another (a chain: files of a track, sections
 // of a song) or side by side (the tracks of a section).
-namespace chained
+namespace qm::chained
 {
 // The sum of the lengths of the inputs, saturated at the top of the range.
 template <class T>
@@ -97,4 +97,4 @@ int64_t FramesFromSeconds(uint32_t rate, double seconds);
 // caller as noise.
 void MatchSampleKind(int32_t* const* channels, uint16_t channelCount, uint32_t frames, uint32_t offset,
                      bool inputIsFloat, bool readerIsFloat);
-} // namespace chained
+} // namespace qm::chained

@@ -81,7 +81,7 @@ bool CAsfAttributeReader::ReadFrom(const char16_t* path)
 {
     m_attributes.clear();
     CBinaryFile64 file(false);
-    if (path == nullptr || file.Open(path) < 0)
+    if (path == nullptr || !file.Open(path))
         return false;
     const int64_t fileLength = file.GetFileLength();
     uint8_t start[kHeaderObjectSize];

@@ -256,7 +256,7 @@ bool CAsfAttributeWriter::WriteTo(const char16_t* path) const
     if (path == nullptr || !CBinaryFile64::PathToUtf8(path, narrow))
         return false;
     CBinaryFile64 source(false);
-    if (source.Open(path) < 0)
+    if (!source.Open(path))
         return false;
     const int64_t fileLength = source.GetFileLength();
     uint8_t start[kHeaderObjectSize];

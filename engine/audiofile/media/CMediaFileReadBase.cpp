@@ -17,7 +17,7 @@ CMediaFileReadBase::~CMediaFileReadBase() = default;
 bool CMediaFileReadBase::OpenMedia(const char16_t* path)
 {
     CloseMedia();
-    if (path == nullptr || CBinaryFile64::Open(path) < 0)
+    if (path == nullptr || !CBinaryFile64::Open(path))
         return false;
     std::string narrow;
     if (!PathToUtf8(GetPath(), narrow) || m_media.open(narrow) != qm::platform::MediaOpenResult::Ok)

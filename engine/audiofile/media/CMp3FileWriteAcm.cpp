@@ -36,7 +36,7 @@ WriterOpenResult CMp3FileWriteAcm::Open(const char16_t* path, uint32_t sampleRat
         return WriterOpenResult::CannotCreate;
     if (!m_encoder.open(sampleRate, channelCount, bitRate))
         return WriterOpenResult::CannotCreate;
-    if (CBinaryFile64::Open(path) < 0)
+    if (!CBinaryFile64::Open(path))
     {
         m_encoder.close();
         return WriterOpenResult::CannotCreate;
@@ -144,7 +144,7 @@ bool CMp3FileWriteAcm::Close()
         }
     }
     m_encoder.close();
-    ok = CBinaryFile64::Close() == 0 && ok;
+    ok = CBinaryFile64::Close() && ok;
     for (auto& staging : m_staging)
         staging.clear();
     m_encoded.clear();

@@ -24,8 +24,8 @@ public:
     // True when the encoder could be initialised for this writer.
     bool IsEncoderAvailable() const { return m_encoder.isAvailable(); }
 
-    // option is the bit rate in bits per second (0: 128000). 0 success; 2 when
-    // the encoder is missing, refuses the format (it writes the given rate and
+    // option is the bit rate in bits per second (0: 128000). CannotCreate
+    // when the encoder is missing, refuses the format (it writes the given rate and
     // bit rate exactly, or not at all), the sample width is not 16, 24 or 32
     // bits, or the file cannot be created.
     WriterOpenResult Open(const char16_t* path, uint32_t sampleRate, uint16_t bitsPerSample, uint16_t channelCount,

@@ -16,8 +16,8 @@ public:
     CQuickTimeFileRead();
     ~CQuickTimeFileRead() override;
 
-    // 0 success, 2 the file cannot be opened as MP4, AAC or MP3 (or its
-    // decoder does not start), 3 its stream is not accepted.
+    // CannotOpen: the file cannot be opened as MP4, AAC or MP3 (or its
+    // decoder does not start); FormatNotAccepted: its stream is not accepted.
     ReaderOpenResult Open(const char16_t* path) override;
     void Close() override;
     // "AAC", "ALAC", "MP3", or "" before a file is open.

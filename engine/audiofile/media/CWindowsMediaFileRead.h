@@ -17,8 +17,8 @@ public:
     CWindowsMediaFileRead();
     ~CWindowsMediaFileRead() override;
 
-    // 0 success, 2 the file cannot be opened as Windows Media or MP3,
-    // 4 no usable audio stream.
+    // CannotOpen: the file cannot be opened as Windows Media or MP3;
+    // NoUsableAudio: no usable audio stream.
     ReaderOpenResult Open(const char16_t* path) override;
     void Close() override;
     // "MP3", "WMA", or "" before a file is open.

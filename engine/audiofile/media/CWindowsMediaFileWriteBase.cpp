@@ -37,7 +37,7 @@ WriterOpenResult CWindowsMediaFileWriteBase::Open(const char16_t* path, uint32_t
         ResetFormat();
         return WriterOpenResult::CannotCreate;
     }
-    if (CBinaryFile64::Open(path) < 0)
+    if (!CBinaryFile64::Open(path))
     {
         ResetFormat();
         return WriterOpenResult::CannotCreate;
@@ -48,6 +48,7 @@ WriterOpenResult CWindowsMediaFileWriteBase::Open(const char16_t* path, uint32_t
         std::string narrow;
         const bool named = PathToUtf8(GetPath(), narrow);
         CBinaryFile64::Close();
+        // Open answers CannotCreate whether or not the empty file goes.
         if (named)
             (void)qm::platform::removeFile(narrow);
         ResetFormat();
@@ -98,7 +99,7 @@ bool CWindowsMediaFileWriteBase::Close()
     }
     const std::u16string path = GetPath();
     bool ok = m_encoder.finish();
-    ok = CBinaryFile64::Close() == 0 && ok;
+    ok = CBinaryFile64::Close() && ok;
     if (ok)
         WriteAttributes(path.c_str());
     ResetFormat();

@@ -16,7 +16,7 @@ public:
     CWindowsMediaFileWriteBase();
     ~CWindowsMediaFileWriteBase() override;
 
-    // option is the bit rate in bits per second. 0 success; 2 when the
+    // option is the bit rate in bits per second. CannotCreate when the
     // profile or the encoder refuses the format or the file cannot be
     // created (no file is left behind then).
     WriterOpenResult Open(const char16_t* path, uint32_t sampleRate, uint16_t bitsPerSample, uint16_t channelCount,

@@ -81,7 +81,7 @@ std::string CChannelGroupRead::GetFormatName()
 
 void CChannelGroupRead::SplitAt(CPlaylistSection* first, CPlaylistSection* second, double seconds)
 {
-    SplitAtFrame(first, second, chained::FramesFromSeconds(GetSampleRate(), seconds));
+    SplitAtFrame(first, second, qm::chained::FramesFromSeconds(GetSampleRate(), seconds));
 }
 
 void CChannelGroupRead::SplitAtFrame(CPlaylistSection* first, CPlaylistSection* second, int64_t frame)
@@ -196,7 +196,7 @@ uint32_t CChannelGroupRead::ReadInt32(int32_t** channels, uint32_t frames, uint3
         channels, m_scratchInt,
         [&](CTrackRead& track, int32_t** trackChannels, uint16_t count) {
             const uint32_t got = track.ReadInt32(trackChannels, frames, offset);
-            chained::MatchSampleKind(trackChannels, count, frames, offset, track.IsFloat(), isFloat);
+            qm::chained::MatchSampleKind(trackChannels, count, frames, offset, track.IsFloat(), isFloat);
             return got;
         },
         [&](int32_t* channel, const int32_t* copyFrom) {

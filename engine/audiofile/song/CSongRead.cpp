@@ -68,7 +68,7 @@ void CSongRead::SplitAt(CPlaylistSong* first, CPlaylistSong* second, double seco
     second->Clear();
     // The cut is one frame position of the whole song, taken apart section by
     // section in whole frames, so that every section cuts at the same frame.
-    int64_t frame = chained::FramesFromSeconds(GetSampleRate(), seconds);
+    int64_t frame = qm::chained::FramesFromSeconds(GetSampleRate(), seconds);
     for (const auto& group : m_groups)
     {
         CPlaylistSection before;
@@ -96,17 +96,17 @@ uint16_t CSongRead::GetChannelCount()
 
 uint64_t CSongRead::GetLength()
 {
-    return chained::SumOfLengths(m_groups);
+    return qm::chained::SumOfLengths(m_groups);
 }
 
 uint64_t CSongRead::GetPosition()
 {
-    return chained::ChainPosition(m_groups, m_currentGroup);
+    return qm::chained::ChainPosition(m_groups, m_currentGroup);
 }
 
 uint64_t CSongRead::SetPosition(uint64_t frame)
 {
-    chained::ChainSetPosition(m_groups, m_currentGroup, frame);
+    qm::chained::ChainSetPosition(m_groups, m_currentGroup, frame);
     return GetPosition();
 }
 
@@ -118,10 +118,10 @@ uint32_t CSongRead::ReadDsd(uint8_t** channels, uint32_t bits, uint32_t bitOffse
             FillDsdSilence(m_outputChannels, channels, bits / 8, bitOffset / 8);
         return 0;
     }
-    return chained::ChainRead(m_groups, m_currentGroup, bits,
-                              [&](CChannelGroupRead& group, uint32_t count, uint32_t extra) {
-                                  return group.ReadDsd(channels, count, bitOffset + extra);
-                              });
+    return qm::chained::ChainRead(m_groups, m_currentGroup, bits,
+                                  [&](CChannelGroupRead& group, uint32_t count, uint32_t extra) {
+                                      return group.ReadDsd(channels, count, bitOffset + extra);
+                                  });
 }
 
 uint32_t CSongRead::ReadInt32(int32_t** channels, uint32_t frames, uint32_t offset)
@@ -135,10 +135,10 @@ uint32_t CSongRead::ReadInt32(int32_t** channels, uint32_t frames, uint32_t offs
         return 0;
     }
     const bool isFloat = IsFloat();
-    return chained::ChainRead(
+    return qm::chained::ChainRead(
         m_groups, m_currentGroup, frames, [&](CChannelGroupRead& group, uint32_t count, uint32_t extra) {
             const uint32_t got = group.ReadInt32(channels, count, offset + extra);
-            chained::MatchSampleKind(channels, m_outputChannels, count, offset + extra, group.IsFloat(), isFloat);
+            qm::chained::MatchSampleKind(channels, m_outputChannels, count, offset + extra, group.IsFloat(), isFloat);
             return got;
         });
 }
@@ -151,10 +151,10 @@ uint32_t CSongRead::ReadFloat(float** channels, uint32_t frames, uint32_t offset
             ClearChannelBuffers(m_outputChannels, channels, frames, offset);
         return 0;
     }
-    return chained::ChainRead(m_groups, m_currentGroup, frames,
-                              [&](CChannelGroupRead& group, uint32_t count, uint32_t extra) {
-                                  return group.ReadFloat(channels, count, offset + extra);
-                              });
+    return qm::chained::ChainRead(m_groups, m_currentGroup, frames,
+                                  [&](CChannelGroupRead& group, uint32_t count, uint32_t extra) {
+                                      return group.ReadFloat(channels, count, offset + extra);
+                                  });
 }
 
 bool CSongRead::HasReadFailed()

@@ -122,6 +122,7 @@ void CSongWrite::Cancel()
     for (const std::u16string& path : m_finishedFiles)
     {
         std::string narrow;
+        // A cancelled write tells nobody; a file that will not go is only left over.
         if (CBinaryFile64::PathToUtf8(path, narrow))
             (void)qm::platform::removeFile(narrow);
     }

@@ -90,7 +90,7 @@ bool CTrackRead::OpenFile(const CPlaylistFile* entry)
     reader->SetRange(start, end);
 
     // The new file begins where the files before it end.
-    const uint64_t framesBefore = chained::SumOfLengths(m_files);
+    const uint64_t framesBefore = qm::chained::SumOfLengths(m_files);
     m_files.push_back(std::move(reader));
     m_paths.push_back(entry->GetPath());
     const uint32_t rate = GetSampleRate();
@@ -121,7 +121,7 @@ std::string CTrackRead::GetFormatName()
 
 void CTrackRead::SplitAt(CPlaylistTrack* first, CPlaylistTrack* second, double seconds)
 {
-    SplitAtFrame(first, second, chained::FramesFromSeconds(GetSampleRate(), seconds));
+    SplitAtFrame(first, second, qm::chained::FramesFromSeconds(GetSampleRate(), seconds));
 }
 
 void CTrackRead::SplitAtFrame(CPlaylistTrack* first, CPlaylistTrack* second, int64_t frame)
@@ -170,17 +170,17 @@ uint16_t CTrackRead::GetChannelCount()
 
 uint64_t CTrackRead::GetLength()
 {
-    return chained::SumOfLengths(m_files);
+    return qm::chained::SumOfLengths(m_files);
 }
 
 uint64_t CTrackRead::GetPosition()
 {
-    return chained::ChainPosition(m_files, m_currentFile);
+    return qm::chained::ChainPosition(m_files, m_currentFile);
 }
 
 uint64_t CTrackRead::SetPosition(uint64_t frame)
 {
-    chained::ChainSetPosition(m_files, m_currentFile, frame);
+    qm::chained::ChainSetPosition(m_files, m_currentFile, frame);
     return GetPosition();
 }
 
@@ -188,10 +188,10 @@ uint32_t CTrackRead::ReadDsd(uint8_t** channels, uint32_t bits, uint32_t bitOffs
 {
     if (m_files.empty())
         return CAudioPlayerInput::ReadDsd(channels, bits, bitOffset);
-    return chained::ChainRead(m_files, m_currentFile, bits,
-                              [&](CAudioFileReadBase& file, uint32_t count, uint32_t extra) {
-                                  return file.ReadDsd(channels, count, bitOffset + extra);
-                              });
+    return qm::chained::ChainRead(m_files, m_currentFile, bits,
+                                  [&](CAudioFileReadBase& file, uint32_t count, uint32_t extra) {
+                                      return file.ReadDsd(channels, count, bitOffset + extra);
+                                  });
 }
 
 uint32_t CTrackRead::ReadInt32(int32_t** channels, uint32_t frames, uint32_t offset)
@@ -200,10 +200,10 @@ uint32_t CTrackRead::ReadInt32(int32_t** channels, uint32_t frames, uint32_t off
         return CAudioPlayerInput::ReadInt32(channels, frames, offset);
     const bool isFloat = IsFloat();
     const uint16_t channelCount = GetChannelCount();
-    return chained::ChainRead(
+    return qm::chained::ChainRead(
         m_files, m_currentFile, frames, [&](CAudioFileReadBase& file, uint32_t count, uint32_t extra) {
             const uint32_t got = file.ReadInt32(channels, count, offset + extra);
-            chained::MatchSampleKind(channels, channelCount, count, offset + extra, file.IsFloat(), isFloat);
+            qm::chained::MatchSampleKind(channels, channelCount, count, offset + extra, file.IsFloat(), isFloat);
             return got;
         });
 }
@@ -212,10 +212,10 @@ uint32_t CTrackRead::ReadFloat(float** channels, uint32_t frames, uint32_t offse
 {
     if (m_files.empty())
         return CAudioPlayerInput::ReadFloat(channels, frames, offset);
-    return chained::ChainRead(m_files, m_currentFile, frames,
-                              [&](CAudioFileReadBase& file, uint32_t count, uint32_t extra) {
-                                  return file.ReadFloat(channels, count, offset + extra);
-                              });
+    return qm::chained::ChainRead(m_files, m_currentFile, frames,
+                                  [&](CAudioFileReadBase& file, uint32_t count, uint32_t extra) {
+                                      return file.ReadFloat(channels, count, offset + extra);
+                                  });
 }
 
 bool CTrackRead::HasReadFailed()

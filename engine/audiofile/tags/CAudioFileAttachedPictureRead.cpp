@@ -21,14 +21,14 @@ void CAudioFileAttachedPictureRead::SetReaderFactory(ReaderFactory factory)
     g_readerFactory = factory;
 }
 
-int CAudioFileAttachedPictureRead::Open(const char16_t* path)
+bool CAudioFileAttachedPictureRead::Open(const char16_t* path)
 {
     Close();
     const ReaderFactory factory = g_readerFactory;
     if (factory == nullptr || path == nullptr)
-        return 2;
+        return false;
     m_reader.reset(factory(path));
-    return m_reader != nullptr ? 0 : 2;
+    return m_reader != nullptr;
 }
 
 void CAudioFileAttachedPictureRead::Close()

@@ -17,8 +17,8 @@ public:
     CAudioFileAttachedPictureRead();
     ~CAudioFileAttachedPictureRead() override;
 
-    // 0 when an audio reader opened the path, 2 otherwise.
-    int Open(const char16_t* path) override;
+    // True when an audio reader opened the path.
+    bool Open(const char16_t* path) override;
     void Close() override;
     // The picture size the audio reader reports; 0 without a reader.
     uint32_t GetDataSize() override;

@@ -119,12 +119,12 @@ CID3v1FileRead::CID3v1FileRead()
 
 CID3v1FileRead::~CID3v1FileRead() = default;
 
-int CID3v1FileRead::Open(const char16_t* path)
+bool CID3v1FileRead::Open(const char16_t* path)
 {
     Close();
     m_tag.Clear();
-    if (CBinaryFile64::Open(path) < 0)
-        return 2;
+    if (!CBinaryFile64::Open(path))
+        return false;
     const int64_t length = GetFileLength();
     uint8_t bytes[CID3v1::kSize] = {};
     if (length < int64_t(CID3v1::kSize) || Seek(length - CID3v1::kSize, SEEK_SET) < 0 ||
@@ -132,7 +132,7 @@ int CID3v1FileRead::Open(const char16_t* path)
     {
         m_tag.Clear();
         Close();
-        return 4;
+        return false;
     }
-    return 0;
+    return true;
 }

@@ -51,10 +51,10 @@ public:
     CID3v1FileRead();
     ~CID3v1FileRead() override;
 
-    // 0 success, 2 the file cannot be opened, 4 the file is shorter than 128
-    // bytes or its last 128 bytes do not begin with "TAG" (the record is then
-    // zeroed and the file closed).
-    int Open(const char16_t* path);
+    // False when the file cannot be opened, is shorter than 128 bytes or its
+    // last 128 bytes do not begin with "TAG" (the record is then zeroed and
+    // the file closed).
+    [[nodiscard]] bool Open(const char16_t* path);
 
     const CID3v1& GetTag() const { return m_tag; }
 

@@ -152,7 +152,7 @@ uint64_t CID3v2Read::ReadUInt(int bytes)
     return ReadUIntBigEndian(bytes);
 }
 
-int CID3v2Read::Open(const char16_t* path, int64_t startOffset)
+bool CID3v2Read::Open(const char16_t* path, int64_t startOffset)
 {
     Close();
     m_startOffset = 0;
@@ -160,16 +160,16 @@ int CID3v2Read::Open(const char16_t* path, int64_t startOffset)
     m_version = 0;
     m_headerFlags = 0;
     m_tagSize = 0;
-    if (CBinaryFile64::Open(path) < 0)
-        return 2;
+    if (!CBinaryFile64::Open(path))
+        return false;
     m_startOffset = startOffset;
     if (!ParseHeader())
     {
         Close();
         m_version = 0;
-        return 2;
+        return false;
     }
-    return 0;
+    return true;
 }
 
 bool CID3v2Read::ParseHeader()
@@ -726,7 +726,7 @@ uint32_t CID3v2_4Read::GetTime(char16_t* out, uint32_t capacity)
 CID3v2Read* CreateId3v2Reader(const char16_t* path, int64_t startOffset)
 {
     CID3v2Read* reader = new CID3v2_4Read();
-    if (reader->Open(path, startOffset) != 0)
+    if (!reader->Open(path, startOffset))
     {
         delete reader;
         return nullptr;
@@ -736,7 +736,7 @@ CID3v2Read* CreateId3v2Reader(const char16_t* path, int64_t startOffset)
         return reader;
     delete reader;
     reader = major == 2 ? new CID3v2Read() : new CID3v2_3Read();
-    if (reader->Open(path, startOffset) != 0)
+    if (!reader->Open(path, startOffset))
     {
         delete reader;
         return nullptr;

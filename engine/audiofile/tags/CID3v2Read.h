@@ -27,9 +27,9 @@ public:
     // Integers in ID3v2 are big-endian.
     uint64_t ReadUInt(int bytes) override;
 
-    // 0 on success, 2 when the file cannot be opened or holds no ID3v2 header
-    // at startOffset. A file already open is closed first.
-    int Open(const char16_t* path, int64_t startOffset);
+    // False when the file cannot be opened or holds no ID3v2 header at
+    // startOffset. A file already open is closed first.
+    [[nodiscard]] bool Open(const char16_t* path, int64_t startOffset);
 
     // Major version in the high byte, revision in the low byte (0x0300 for
     // ID3v2.3.0); 0 before a successful Open.

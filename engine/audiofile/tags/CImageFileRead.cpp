@@ -27,17 +27,18 @@ void CStandardImageFileReadBase::Close()
     CImageFileReadBase::Close();
 }
 
-int CStandardImageFileReadBase::OpenChecked(const char16_t* path, uint32_t signatureSize, bool (*check)(const uint8_t*))
+bool CStandardImageFileReadBase::OpenChecked(const char16_t* path, uint32_t signatureSize,
+                                             bool (*check)(const uint8_t*))
 {
     Close();
     auto file = std::make_unique<CBinaryFile64>(false);
-    if (file->Open(path) < 0)
-        return 2;
+    if (!file->Open(path))
+        return false;
     uint8_t bytes[16] = {};
     if (file->Read(bytes, signatureSize) != signatureSize || !check(bytes))
-        return 2;
+        return false;
     m_file = std::move(file);
-    return 0;
+    return true;
 }
 
 uint32_t CStandardImageFileReadBase::GetDataSize()
@@ -65,12 +66,12 @@ uint32_t CStandardImageFileReadBase::Load()
     return got;
 }
 
-int CJpegFileRead::Open(const char16_t* path)
+bool CJpegFileRead::Open(const char16_t* path)
 {
     return OpenChecked(path, 10, &IsJpegSignature);
 }
 
-int CPngFileRead::Open(const char16_t* path)
+bool CPngFileRead::Open(const char16_t* path)
 {
     return OpenChecked(path, 4, &IsPngSignature);
 }
@@ -81,7 +82,7 @@ template <typename Reader>
 CImageFileReadBase* TryOpen(const char16_t* path)
 {
     auto reader = std::make_unique<Reader>();
-    return reader->Open(path) == 0 ? reader.release() : nullptr;
+    return reader->Open(path) ? reader.release() : nullptr;
 }
 } // namespace
 

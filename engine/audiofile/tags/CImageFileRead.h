@@ -22,8 +22,8 @@ public:
     CImageFileReadBase(const CImageFileReadBase&) = delete;
     CImageFileReadBase& operator=(const CImageFileReadBase&) = delete;
 
-    // 0 success, 2 failure.
-    virtual int Open(const char16_t* path) = 0;
+    // False when the path names no picture this reader can read.
+    [[nodiscard]] virtual bool Open(const char16_t* path) = 0;
     // Frees what Open made and the loaded data.
     virtual void Close();
     // The size of the picture data in bytes.
@@ -54,8 +54,9 @@ public:
 
 protected:
     // Opens the file and checks its first signatureSize bytes with check;
-    // 0 when they pass, 2 otherwise (the file is then closed).
-    int OpenChecked(const char16_t* path, uint32_t signatureSize, bool (*check)(const uint8_t*));
+    // False when the file cannot be opened or its bytes fail the check (the
+    // file is then closed).
+    [[nodiscard]] bool OpenChecked(const char16_t* path, uint32_t signatureSize, bool (*check)(const uint8_t*));
 
     std::unique_ptr<CBinaryFile64> m_file;
 };
@@ -65,14 +66,14 @@ protected:
 class CJpegFileRead : public CStandardImageFileReadBase
 {
 public:
-    int Open(const char16_t* path) override;
+    bool Open(const char16_t* path) override;
 };
 
 // A PNG file: opens when bytes 1..3 are "PNG".
 class CPngFileRead : public CStandardImageFileReadBase
 {
 public:
-    int Open(const char16_t* path) override;
+    bool Open(const char16_t* path) override;
 };
 
 // The reader for a picture path, or null (the caller deletes it): first as an

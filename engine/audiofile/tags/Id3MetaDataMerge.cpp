@@ -76,7 +76,7 @@ uint32_t MergeId3TagsIntoMetaData(const char16_t* path, CAudioMetaData& metadata
     }
 
     CID3v1FileRead trailer;
-    if (trailer.Open(path) == 0)
+    if (trailer.Open(path))
     {
         static constexpr struct
         {

@@ -48,7 +48,7 @@ WriterOpenResult CWavFileWrite::Open(const char16_t* path, uint32_t sampleRate, 
     if ((bitsPerSample != 16 && bitsPerSample != 24 && bitsPerSample != 32) ||
         (channelCount != 1 && channelCount != 2) || sampleRate == 0 || byteRate > 0xFFFFFFFFu)
         return WriterOpenResult::CannotCreate;
-    if (CBinaryFile64::Open(path) < 0)
+    if (!CBinaryFile64::Open(path))
         return WriterOpenResult::CannotCreate;
 
     m_formatTag = bitsPerSample == 32 ? kFormatIeeeFloat : kFormatPcm;
@@ -122,7 +122,7 @@ bool CWavFileWrite::Close()
             ok = Write(info.GetData(), info.GetSize()) == info.GetSize() && ok;
 
         ok = WriteHeader() && ok;
-        ok = CBinaryFile64::Close() == 0 && ok;
+        ok = CBinaryFile64::Close() && ok;
     }
     ResetWavFormat();
     ResetData();

@@ -19,7 +19,7 @@ public:
     CWavFileWrite();
     ~CWavFileWrite() override;
 
-    // 0 success; 2 when the file cannot be created or the format is not
+    // CannotCreate when the file cannot be created or the format is not
     // 16, 24 or 32 bits with 1 or 2 channels at a nonzero rate. option is
     // not used.
     WriterOpenResult Open(const char16_t* path, uint32_t sampleRate, uint16_t bitsPerSample, uint16_t channelCount,

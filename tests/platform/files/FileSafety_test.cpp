@@ -145,4 +145,17 @@ TEST(FileSafety, RenameNeverReplaces)
     EXPECT_FALSE(qm::platform::pathExists(folder.file("part").string()));
     EXPECT_EQ(qm::platform::renameNoReplace(folder.file("part").string(), folder.file("other").string()),
               RenameResult::Failed);
+
+    // A replacer committed as a new file takes only a free name.
+    for (const char* name : {"taken", "new"})
+    {
+        qm::platform::SafeFileReplacer replacer;
+        ASSERT_EQ(replacer.begin(folder.file(name).string()), ReplaceResult::Ok);
+        EXPECT_TRUE(replacer.write("written", 7));
+        EXPECT_EQ(replacer.commitAsNew(),
+                  name == std::string("taken") ? ReplaceResult::TargetExists : ReplaceResult::Ok);
+    }
+    EXPECT_EQ(contentOf(folder.file("taken")), "old");
+    EXPECT_EQ(contentOf(folder.file("new")), "written");
+    EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"free", "new", "taken"}));
 }

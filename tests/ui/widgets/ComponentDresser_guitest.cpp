@@ -20,7 +20,7 @@ std::vector<FadeInProxyComponent*> ProxiesIn(juce::Component& parent)
 
 bool IsFadingIn(juce::Component& component)
 {
-    return static_cast<bool>(component.getProperties()[ComponentDresser::kFadingInProperty]);
+    return static_cast<bool>(component.getProperties()[qm::ComponentDresser::kFadingInProperty]);
 }
 
 // A target that sees the message posted when its fade-in has ended.
@@ -29,7 +29,7 @@ class ListeningTarget final : public juce::Component, public juce::MessageListen
 public:
     void handleMessage(const juce::Message& message) override
     {
-        if (dynamic_cast<const ComponentDresser::FadeInEndMessage*>(&message) != nullptr)
+        if (dynamic_cast<const qm::ComponentDresser::FadeInEndMessage*>(&message) != nullptr)
             ++endMessages;
     }
     int endMessages = 0;
@@ -50,26 +50,26 @@ struct FadeFixture : ::testing::Test
 
 TEST_F(FadeFixture, FadeInEndsWithTheComponentVisibleAndCanRunAgain)
 {
-    ComponentDresser::fadeIn(&target, 200, 0, 1.0f);
-    ComponentDresser::fadeIn(&target, 200, 0, 1.0f);
+    qm::ComponentDresser::fadeIn(&target, 200, 0, 1.0f);
+    qm::ComponentDresser::fadeIn(&target, 200, 0, 1.0f);
     EXPECT_EQ(ProxiesIn(parent).size(), 1u) << "a second fade of a fading component is refused";
     EXPECT_TRUE(IsFadingIn(target));
     EXPECT_FALSE(target.isVisible());
 
     ASSERT_TRUE(PumpUntil([&] { return target.isVisible() && ProxiesIn(parent).empty(); }));
     EXPECT_FALSE(IsFadingIn(target));
-    EXPECT_EQ(target.getProperties()[ComponentDresser::kFadingInProperty].toString(), "0");
+    EXPECT_EQ(target.getProperties()[qm::ComponentDresser::kFadingInProperty].toString(), "0");
     ASSERT_TRUE(PumpUntil([&] { return target.endMessages == 1; }));
 
     target.setVisible(false);
-    ComponentDresser::fadeIn(&target, 50, 0, 1.0f);
+    qm::ComponentDresser::fadeIn(&target, 50, 0, 1.0f);
     EXPECT_EQ(ProxiesIn(parent).size(), 1u);
     ASSERT_TRUE(PumpUntil([&] { return target.isVisible() && !IsFadingIn(target); }));
 }
 
 TEST_F(FadeFixture, EndsOnTheFirstTickAtTheFadeLengthAndIgnoresTicksGoingBack)
 {
-    ComponentDresser::fadeIn(&target, 400, 0, 1.0f);
+    qm::ComponentDresser::fadeIn(&target, 400, 0, 1.0f);
     auto proxies = ProxiesIn(parent);
     ASSERT_EQ(proxies.size(), 1u);
     auto* proxy = proxies.front();
@@ -94,7 +94,7 @@ TEST_F(FadeFixture, EndsOnTheFirstTickAtTheFadeLengthAndIgnoresTicksGoingBack)
 
 TEST_F(FadeFixture, TravelStartsOneTravelAboveAndComesDownInPlace)
 {
-    ComponentDresser::fadeIn(&target, 300, 30, 1.0f);
+    qm::ComponentDresser::fadeIn(&target, 300, 30, 1.0f);
     auto* proxy = ProxiesIn(parent).front();
     EXPECT_EQ(proxy->getBounds(), juce::Rectangle<int>(10, 20, 40, 30));
     bool clicks = true, childClicks = true;
@@ -117,20 +117,20 @@ TEST_F(FadeFixture, TargetDeletedDuringTheFadeAndZeroLength)
         juce::Component doomed;
         doomed.setBounds(0, 0, 20, 20);
         parent.addChildComponent(doomed);
-        ComponentDresser::fadeIn(&doomed, 100, 10, 0.5f);
+        qm::ComponentDresser::fadeIn(&doomed, 100, 10, 0.5f);
     }
     ASSERT_EQ(ProxiesIn(parent).size(), 1u);
     ASSERT_TRUE(PumpUntil([&] { return ProxiesIn(parent).empty(); }));
 
     // A fade of no length ends on its first tick that sees time pass.
-    ComponentDresser::fadeIn(&target, 0, 10, 1.0f);
+    qm::ComponentDresser::fadeIn(&target, 0, 10, 1.0f);
     auto* proxy = ProxiesIn(parent).front();
     proxy->advanceTo(10);
     EXPECT_FALSE(target.isVisible());
     proxy->advanceTo(11);
     EXPECT_TRUE(target.isVisible());
 
-    ComponentDresser::fadeIn(nullptr, 100, 0, 1.0f);
+    qm::ComponentDresser::fadeIn(nullptr, 100, 0, 1.0f);
 }
 
 TEST(Flash, LaysAFadingLayerOverAVisibleComponentOnly)
@@ -140,7 +140,7 @@ TEST(Flash, LaysAFadingLayerOverAVisibleComponentOnly)
     window.addToDesktop(0);
     window.setVisible(true);
 
-    ComponentDresser::flash(&window, juce::Colour(0x600000FFu));
+    qm::ComponentDresser::flash(&window, juce::Colour(0x600000FFu));
     ASSERT_EQ(window.getNumChildComponents(), 1);
     auto* layer = window.getChildComponent(0);
     EXPECT_EQ(dynamic_cast<juce::Label*>(layer), nullptr) << "the label itself is gone at once";
@@ -149,9 +149,9 @@ TEST(Flash, LaysAFadingLayerOverAVisibleComponentOnly)
 
     juce::Component hidden;
     hidden.setSize(10, 10);
-    ComponentDresser::flash(&hidden, juce::Colours::red);
+    qm::ComponentDresser::flash(&hidden, juce::Colours::red);
     EXPECT_EQ(hidden.getNumChildComponents(), 0);
-    ComponentDresser::flash(nullptr, juce::Colours::red);
+    qm::ComponentDresser::flash(nullptr, juce::Colours::red);
 }
 
 TEST(UndoDisabledTextEditor, UndoKeysDoNothingAndTheMenuHasNoUndo)

@@ -22,7 +22,7 @@ struct OpenedFile
     explicit OpenedFile(const Bytes& bytes)
     {
         writeFile(folder.file("f.bin"), bytes);
-        EXPECT_GE(file.Open(folder.file("f.bin").u16string().c_str()), 0);
+        EXPECT_TRUE(file.Open(folder.file("f.bin").u16string().c_str()));
     }
 };
 
@@ -85,12 +85,12 @@ TEST(CBinaryFile64, OnlyRegularFilesOpen)
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     CBinaryFile64 reader(false);
     // A FIFO without a writer would block a plain open for ever.
-    EXPECT_EQ(reader.Open(fifo.u16string().c_str()), -1);
-    EXPECT_EQ(reader.Open(folder.path().u16string().c_str()), -1);
-    EXPECT_EQ(reader.Open(folder.file("missing").u16string().c_str()), -1);
-    EXPECT_EQ(reader.Open(u""), -1);
+    EXPECT_FALSE(reader.Open(fifo.u16string().c_str()));
+    EXPECT_FALSE(reader.Open(folder.path().u16string().c_str()));
+    EXPECT_FALSE(reader.Open(folder.file("missing").u16string().c_str()));
+    EXPECT_FALSE(reader.Open(u""));
     const char16_t unpaired[] = {u'/', u't', u'm', u'p', u'/', 0xD800, 0};
-    EXPECT_EQ(reader.Open(unpaired), -1);
+    EXPECT_FALSE(reader.Open(unpaired));
     EXPECT_TRUE(std::u16string(reader.GetPath()).empty());
 }
 
@@ -100,11 +100,11 @@ TEST(CBinaryFile64, WriterCreatesAndTruncates)
     const auto path = folder.file("w.bin");
     writeFile(path, Bytes(50, 9));
     CBinaryFile64 writer(true);
-    ASSERT_GE(writer.Open(path.u16string().c_str()), 0);
+    ASSERT_TRUE(writer.Open(path.u16string().c_str()));
     EXPECT_EQ(writer.GetFileLength(), 0);
     EXPECT_EQ(writer.WriteUInt(0x0102030405060708ull, 8), 8);
     EXPECT_EQ(writer.GetFileLength(), 8);
-    EXPECT_EQ(writer.Close(), 0);
+    EXPECT_TRUE(writer.Close());
     EXPECT_EQ(readFile(path), (Bytes{8, 7, 6, 5, 4, 3, 2, 1}));
     struct stat info;
     ASSERT_EQ(stat(path.c_str(), &info), 0);
@@ -155,7 +155,7 @@ TEST(CBinaryFile64, FindRiffChunkReadsSizesWithTheObjectsByteOrder)
     Bytes bytes = {'C', 'O', 'M', 'T', 0, 0, 0, 3, 1, 2, 3, 0, 'S', 'S', 'N', 'D', 0, 0, 0, 2, 9, 9};
     writeFile(folder.file("f.aif"), bytes);
     BigEndianFile file;
-    ASSERT_GE(file.Open(folder.file("f.aif").u16string().c_str()), 0);
+    ASSERT_TRUE(file.Open(folder.file("f.aif").u16string().c_str()));
     EXPECT_EQ(file.FindRiffChunk("SSND", -1), 10u);
     EXPECT_EQ(file.Tell(), 12);
 }
@@ -200,7 +200,7 @@ TEST(CBinaryFile64, FileDateAndTimeInLocalTime)
     EXPECT_FALSE(file.GetFileDateTimeStrings(date, time));
     EXPECT_STREQ(date, "    -  -  ");
     EXPECT_STREQ(time, "  :  :  ");
-    ASSERT_GE(file.Open(path.u16string().c_str()), 0);
+    ASSERT_TRUE(file.Open(path.u16string().c_str()));
     EXPECT_TRUE(file.GetFileDateTimeStrings(date, time));
     EXPECT_STREQ(date, "2009-03-07");
     EXPECT_STREQ(time, "04:05:06");

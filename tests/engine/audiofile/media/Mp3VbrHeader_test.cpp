@@ -89,7 +89,7 @@ TEST(Mp3VbrHeader, FindsTheHeaderWhereTheFrameLayoutPutsIt)
         std::ofstream(path, std::ios::binary | std::ios::trunc)
             .write(reinterpret_cast<const char*>(row.data.data()), static_cast<std::streamsize>(row.data.size()));
         CBinaryFile64 file(false);
-        ASSERT_GE(file.Open(path.u16string().c_str()), 0);
+        ASSERT_TRUE(file.Open(path.u16string().c_str()));
         EXPECT_EQ(ReadMp3VbrHeader(file), row.expected) << row.what;
     }
 }

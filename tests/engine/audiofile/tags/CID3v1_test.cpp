@@ -42,11 +42,11 @@ TEST(CID3v1, OpenAndFields)
     writeFile(folder.file("tag"), join({Bytes(50, 0xFF), trailer("Title \xE9", "Artist", "Album", "2001", 17)}));
 
     CID3v1FileRead reader;
-    EXPECT_EQ(reader.Open(folder.file("missing").u16string().c_str()), 2);
-    EXPECT_EQ(reader.Open(folder.file("short").u16string().c_str()), 4);
+    EXPECT_FALSE(reader.Open(folder.file("missing").u16string().c_str()));
+    EXPECT_FALSE(reader.Open(folder.file("short").u16string().c_str()));
     EXPECT_FALSE(reader.IsOpen());
-    EXPECT_EQ(reader.Open(folder.file("notag").u16string().c_str()), 4);
-    ASSERT_EQ(reader.Open(folder.file("tag").u16string().c_str()), 0);
+    EXPECT_FALSE(reader.Open(folder.file("notag").u16string().c_str()));
+    ASSERT_TRUE(reader.Open(folder.file("tag").u16string().c_str()));
 
     char16_t text[129];
     const CID3v1& tag = reader.GetTag();

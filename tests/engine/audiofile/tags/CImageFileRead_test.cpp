@@ -90,7 +90,7 @@ TEST(CreateImageFileRead, LoadRefusesEmptyAndHugeFiles)
     const auto path = folder.file("cover.png");
     writeFile(path, kPng);
     CPngFileRead reader;
-    ASSERT_EQ(reader.Open(path.u16string().c_str()), 0);
+    ASSERT_TRUE(reader.Open(path.u16string().c_str()));
 
     // Grown far past what a picture may take (sparse, so nothing is written).
     ASSERT_EQ(::truncate(path.c_str(), off_t(CImageFileReadBase::kMaxPictureBytes) + 1), 0);
