@@ -139,6 +139,7 @@ void CTVHost::CloseCurrentSong()
 
 void CTVHost::SuspendForExport(int newMode)
 {
+    WakeTimer();
     if (newMode == mode)
         return;
     if (newMode == kSessionMode)
@@ -172,6 +173,7 @@ void CTVHost::SuspendForExport(int newMode)
 
 void CTVHost::exportSessionStarted(Tavrel::ExportSession*)
 {
+    WakeTimer();
     if (sessionMonitor != nullptr && sessionMonitor->getCurrentSessionKind() == kEraseSessionKind)
         return;
     savedSelection = selection;
@@ -180,6 +182,7 @@ void CTVHost::exportSessionStarted(Tavrel::ExportSession*)
 
 void CTVHost::exportSessionFinished(Tavrel::ExportSession*, bool)
 {
+    WakeTimer();
     if (sessionMonitor != nullptr && sessionMonitor->getCurrentSessionKind() == kEraseSessionKind)
         return;
     if (quitAfterSession)
