@@ -295,6 +295,13 @@ struct Runs
 {
     std::vector<double> values;
     void Add(double v) { values.push_back(v); }
+    // Each figure as it comes, so that a run cut short still tells something.
+    void Add(double v, const char* what)
+    {
+        values.push_back(v);
+        std::printf("  %s: %.3f\n", what, v);
+        std::fflush(stdout);
+    }
     double Median() const
     {
         std::vector<double> v = values;
@@ -358,6 +365,7 @@ int main(int argc, char** argv)
     const char* other = std::getenv("QM_BENCH_PROGRAM");
     g_program = other != nullptr && other[0] != '\0' ? other : QM_PROGRAM;
 
+    ::signal(SIGPIPE, SIG_IGN);
     // The probes before the server is up would print their failures.
     jack_set_error_function([](const char*) {});
     jack_set_info_function([](const char*) {});
@@ -407,7 +415,7 @@ int main(int argc, char** argv)
         const pid_t empty = Spawn({peers + "/bench_juce_window"}, "window.log", core);
         WaitFor([] { return !Output("xdotool search --name '^QmBenchWindow$' 2>/dev/null").empty(); }, 60);
         std::this_thread::sleep_for(std::chrono::seconds(kSettleSeconds));
-        windowAlone.Add(Measure(empty, seconds));
+        windowAlone.Add(Measure(empty, seconds), "empty window at rest");
         Stop(empty);
 
         std::string window;
@@ -418,7 +426,7 @@ int main(int argc, char** argv)
             break;
         }
         std::this_thread::sleep_for(std::chrono::seconds(kSettleSeconds));
-        restAlone.Add(Measure(program, seconds));
+        restAlone.Add(Measure(program, seconds), "program at rest, no device");
         windowRatio.Add(restAlone.values.back() / windowAlone.values.back());
         Stop(program);
     }
@@ -453,8 +461,8 @@ int main(int argc, char** argv)
         std::this_thread::sleep_for(std::chrono::seconds(kSettleSeconds));
         const double theirs = Measure(silence, seconds);
         Stop(silence);
-        restProgram.Add(ours);
-        restPeer.Add(theirs);
+        restProgram.Add(ours, "program at rest, JACK open");
+        restPeer.Add(theirs, "silent client");
         restRatio.Add(ours / theirs);
 
         // The song on the command line becomes the list's first song; space
@@ -478,8 +486,8 @@ int main(int argc, char** argv)
         std::this_thread::sleep_for(std::chrono::seconds(kSettleSeconds - 3));
         const double peer = Measure(player, seconds);
         Stop(player);
-        playProgram.Add(playing);
-        playPeer.Add(peer);
+        playProgram.Add(playing, "program playing");
+        playPeer.Add(peer, "file player");
         playRatio.Add(playing / peer);
     }
     Stop(server);
