@@ -65,7 +65,7 @@ CTVHost::CTVHost()
 
     loadRecentSonglists();
     PrepareRecoveryFiles();
-    startTimer(kTimerIntervalMs);
+    WakeTimer();
 }
 
 CTVHost::~CTVHost()
@@ -126,6 +126,7 @@ int CTVHost::GetCurrentIndexForMode(int forMode) const
 void CTVHost::SetMode(int newMode)
 {
     mode = newMode;
+    WakeTimer();
     CallListeners([&](CTVHostListener& l) { l.controlsEnabledChanged(this, mode); });
 }
 
@@ -223,6 +224,9 @@ void CTVHost::PostCueMessage(int state)
 
 void CTVHost::handleMessage(const juce::Message& message)
 {
+    // A cue play's start or end, the end of a song or a failed source: what
+    // the timer reports changes.
+    WakeTimer();
     if (const auto* cue = dynamic_cast<const CueMessage*>(&message))
     {
         CallListeners([&](CTVHostListener& l) { l.hostMessage(this, cue->cueState); });

@@ -89,6 +89,9 @@ public:
     };
 
     static constexpr int kTimerIntervalMs = 50;
+    // Ticks the timer still runs after a change it reports: two, so that the
+    // every-second-tick inside-song check sees the change too.
+    static constexpr int kSettleTicks = 2;
     static constexpr int kMaxRecentSongLists = 10;
     static constexpr int kDefaultHoldTimeMs = 2000;
     static constexpr double kNoLevelDb = -100.0;
@@ -141,12 +144,12 @@ public:
 
     // The level meter's hold times in ms (-1: no limit).
     int GetPeakHoldTime() const { return peakHoldTimeMs; }
-    void SetPeakHoldTime(int ms) { peakHoldTimeMs = ms; }
+    void SetPeakHoldTime(int ms);
     int GetClipHoldTime() const { return clipHoldTimeMs; }
-    void SetClipHoldTime(int ms) { clipHoldTimeMs = ms; }
+    void SetClipHoldTime(int ms);
 
     // The time bar says where the displayed position comes from.
-    void SetPositionSource(int source) { positionSource = source; }
+    void SetPositionSource(int source);
     int GetPositionSource() const { return positionSource; }
 
     // The file player (owned) and the song reader as the player's input.
@@ -174,7 +177,7 @@ public:
     void PreviousTrack(bool skipUnplayable) { StepTrack(false, skipUnplayable); }
     // Relative seek by tenths of a second.
     void SeekBy(double tenths);
-    void SetSeekFraction(double fraction) { seekFraction = fraction; }
+    void SetSeekFraction(double fraction);
     double GetSeekFraction() const { return seekFraction; }
     void SetPositionFraction(double fraction);
     bool IsTimeInsideSong(double seconds) const;
@@ -190,6 +193,22 @@ public:
     // Tests fix the shuffle generator's seed; without one it is the clock.
     void SetShuffleSeed(std::optional<uint32_t> seed) { shuffleSeed = seed; }
     void UpdateMeters();
+
+    // ---- the timer. It runs while something it reports changes by itself:
+    // while the player runs (playing, winding, cue play, holding at the end),
+    // while winding while paused, while the song is being prepared, while a
+    // session runs, for kSettleTicks ticks after any change made through the
+    // controller, and while a listener asks for the next tick; otherwise it
+    // stops, so that nothing runs at rest.
+    //
+    // Asked from inside a tick's listener call by a display that still
+    // changes while the reported values stay the same (a meter falling back,
+    // a held peak or clip waiting for its hold time): the timer runs one more
+    // tick. Message thread.
+    void RequestNextTick() { tickRequested = true; }
+    // Tests that call timerCallback themselves hold the timer: while held it
+    // is stopped and nothing starts it. Message thread.
+    void HoldTimer(bool held);
 
     // ---- song-list edits. InsertTracks, RemoveTracks, LinkChannels and
     // CombineTracks hold the list lock for their whole run (the add-songs
@@ -311,6 +330,14 @@ private:
     // The reader thread's events, carried out on the message thread.
     void HandleTransportEnd();
     void HandleSourceFailed();
+    // Something the timer reports may have changed: it runs for at least
+    // kSettleTicks more ticks. Any thread (a session's converter thread sets
+    // the current song under the message-manager lock).
+    void WakeTimer();
+    // True while the reported values change by themselves (see the timer).
+    bool NeedsTicks() const;
+    // The tick's work: the reports, winding while paused, the ends of songs.
+    void Tick();
     // Applies the hold-at-end rule: hold when repeat is on or the play mode
     // is not one song.
     void UpdateHoldAtEnd();
@@ -361,6 +388,11 @@ private:
     // The timer's tick counter and the last reported inside-song flag.
     int tickCounter = 1;
     bool lastInsideSong = false;
+    // Ticks left to run after the last change; a listener's request for the
+    // next tick; whether a test holds the timer.
+    std::atomic<int> settleTicks{0};
+    bool tickRequested = false;
+    bool timerHeld = false;
     // Set by the reader thread, taken by the message thread.
     std::atomic<bool> pendingTransportEnd{false};
     std::atomic<bool> pendingSourceFailed{false};

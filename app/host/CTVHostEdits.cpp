@@ -256,6 +256,7 @@ bool CTVHost::RemoveTracks(int row, bool notify, bool moveCurrent, bool deleteRe
 
 void CTVHost::NotifySongListChanged()
 {
+    WakeTimer();
     if (tracks.empty())
     {
         player->DetachSource();
@@ -282,6 +283,7 @@ void CTVHost::AttachListeners(const std::vector<CTVHostListener*>& listeners)
 
 void CTVHost::NotifyCurrentTrackChanged()
 {
+    WakeTimer();
     const int index = GetCurrentIndex();
     CallListeners([&](CTVHostListener& l) { l.currentTrackChanged(this, index); });
 }

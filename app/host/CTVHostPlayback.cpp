@@ -38,6 +38,7 @@ void CTVHost::UpdateHoldAtEnd()
 
 void CTVHost::StopPlayback()
 {
+    WakeTimer();
     transportState = kStopped;
     if (cueState != kCueNone)
     {
@@ -53,11 +54,13 @@ void CTVHost::StopPlayback()
 
 void CTVHost::ReturnToSongStart()
 {
+    WakeTimer();
     player->SetPositionPercent(0.0);
 }
 
 void CTVHost::SetTransportState(int state)
 {
+    WakeTimer();
     if (state == kPlaying || state == kPaused)
     {
         // A device lost to a sound-server restart, or not found at start, is
@@ -98,6 +101,7 @@ void CTVHost::SetTransportState(int state)
 
 void CTVHost::SetWindState(int state)
 {
+    WakeTimer();
     windState = state;
     if (transportState == kPlaying)
     {
@@ -117,6 +121,7 @@ void CTVHost::SetCueState(int state)
 {
     if (state == cueState)
         return;
+    WakeTimer();
     cueState = state;
     if (state == kCueFrom)
         player->CuePlayFrom();
@@ -127,6 +132,7 @@ void CTVHost::SetCueState(int state)
 
 void CTVHost::SetPlayMode(int newMode)
 {
+    WakeTimer();
     playMode = newMode;
     UpdateHoldAtEnd();
     BuildShuffleOrder();
@@ -134,12 +140,14 @@ void CTVHost::SetPlayMode(int newMode)
 
 void CTVHost::SetRepeat(bool on)
 {
+    WakeTimer();
     repeat = on;
     UpdateHoldAtEnd();
 }
 
 bool CTVHost::OpenCurrentTrack()
 {
+    WakeTimer();
     if (player->GetSource() != nullptr)
         player->DetachSource();
     songReader->Close();
@@ -173,6 +181,7 @@ bool CTVHost::OpenCurrentTrack()
 
 bool CTVHost::SetCurrentTrack(int index, bool openInPlayer, bool rebuildShuffle)
 {
+    WakeTimer();
     bool openFailed = false;
     if (mode == kSessionMode)
     {
@@ -293,6 +302,7 @@ void CTVHost::SeekBy(double tenths)
 {
     if (tenths == 0.0)
         return;
+    WakeTimer();
     const double length = SongLengthSeconds();
     double target = player->GetPosition() + tenths * kTenth;
     if (playMode == kPlayOneSong)
@@ -308,7 +318,33 @@ void CTVHost::SeekBy(double tenths)
 
 void CTVHost::SetPositionFraction(double fraction)
 {
+    WakeTimer();
     player->SetPositionPercent(fraction * 100.0);
+}
+
+void CTVHost::SetSeekFraction(double fraction)
+{
+    seekFraction = fraction;
+    WakeTimer();
+}
+
+void CTVHost::SetPositionSource(int source)
+{
+    positionSource = source;
+    WakeTimer();
+}
+
+void CTVHost::SetPeakHoldTime(int ms)
+{
+    peakHoldTimeMs = ms;
+    // A held peak may now be due to fall.
+    WakeTimer();
+}
+
+void CTVHost::SetClipHoldTime(int ms)
+{
+    clipHoldTimeMs = ms;
+    WakeTimer();
 }
 
 bool CTVHost::IsTimeInsideSong(double seconds) const
@@ -400,7 +436,49 @@ void CTVHost::UpdateMeters()
     CallListeners([&](CTVHostListener& l) { l.clipStateChanged(this, clip); });
 }
 
+void CTVHost::WakeTimer()
+{
+    settleTicks = kSettleTicks;
+    if (!timerHeld && !isTimerRunning())
+        startTimer(kTimerIntervalMs);
+}
+
+void CTVHost::HoldTimer(bool held)
+{
+    timerHeld = held;
+    if (held)
+        stopTimer();
+    else
+        WakeTimer();
+}
+
+bool CTVHost::NeedsTicks() const
+{
+    // A session's progress, time and levels move on their own.
+    if (mode == kSessionMode || (sessionMonitor != nullptr && sessionMonitor->getCurrentSessionKind() != 0))
+        return true;
+    // The position moves (1 s per tick when winding while paused), and the
+    // end or the start of the song waits for the tick to act on it (the
+    // player holds there only while it runs).
+    if (transportState == kPlaying || cueState != kCueNone ||
+        (transportState == kPaused && windState != kWindNone) ||
+        player->GetState() != CAudioFileTransport::kStateStopped)
+        return true;
+    // The preparation's progress is shown from the position reports.
+    return songReader->IsPreparing();
+}
+
 void CTVHost::timerCallback()
+{
+    tickRequested = false;
+    Tick();
+    if (settleTicks > 0)
+        --settleTicks;
+    if (timerHeld || (settleTicks == 0 && !tickRequested && !NeedsTicks()))
+        stopTimer();
+}
+
+void CTVHost::Tick()
 {
     if (tickCounter > 1)
     {
@@ -498,6 +576,7 @@ void CTVHost::deviceLost(CTVAudioDeviceManager*)
 
 void CTVHost::deviceAboutToStart(CTVAudioDeviceManager*, double sampleRate, int)
 {
+    WakeTimer();
     if (!(sampleRate > 0.0))
         return;
     const double position = player->GetPosition();

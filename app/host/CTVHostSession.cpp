@@ -140,6 +140,7 @@ void CTVHost::CloseCurrentSong()
 
 void CTVHost::SuspendForExport(int newMode)
 {
+    WakeTimer();
     if (newMode == mode)
         return;
     if (newMode == kSessionMode)
@@ -173,6 +174,7 @@ void CTVHost::SuspendForExport(int newMode)
 
 void CTVHost::exportSessionStarted(Tavrel::ExportSession*)
 {
+    WakeTimer();
     if (sessionMonitor != nullptr && sessionMonitor->getCurrentSessionKind() == kEraseSessionKind)
         return;
     savedSelection = selection;
@@ -181,6 +183,7 @@ void CTVHost::exportSessionStarted(Tavrel::ExportSession*)
 
 void CTVHost::exportSessionFinished(Tavrel::ExportSession*, bool)
 {
+    WakeTimer();
     if (sessionMonitor != nullptr && sessionMonitor->getCurrentSessionKind() == kEraseSessionKind)
         return;
     if (quitAfterSession)

@@ -25,16 +25,17 @@
 
 namespace
 {
-constexpr int kSignalPollMs = 100;
-
 std::mutex g_handOverLock;
 std::vector<std::vector<std::string>> g_handOvers;
 } // namespace
 
 void CTVApp::receiveHandOver(std::vector<std::string> items)
 {
-    std::lock_guard<std::mutex> guard(g_handOverLock);
-    g_handOvers.push_back(std::move(items));
+    {
+        std::lock_guard<std::mutex> guard(g_handOverLock);
+        g_handOvers.push_back(std::move(items));
+    }
+    qm::platform::wakeMessageLoop();
 }
 
 void CTVApp::deliverHandOvers()
@@ -62,9 +63,13 @@ CTVApp::~CTVApp() = default;
 
 void CTVApp::initialise(const juce::String&)
 {
-    // A quit signal during start-up is answered once the loop runs.
+    // Quit signals and later starts' hand-overs wake the message loop
+    // through a pipe it watches; one during start-up is answered once the
+    // loop runs.
     qm::platform::installQuitSignalHandlers();
-    startTimer(kSignalPollMs);
+    wakeFd = qm::platform::messageWakeFd();
+    if (wakeFd >= 0)
+        juce::LinuxEventLoop::registerFdCallback(wakeFd, [this](int) { answerWake(); });
     CTVResourceManager::GetInstance();
     CTVPreferences::GetInstance();
     if (CTVLookAndFeel* look = CTVLookAndFeel::GetInstance())
@@ -91,6 +96,8 @@ void CTVApp::initialise(const juce::String&)
     LabelWithInlineEditor::setUseUndoDisabledEditors(true);
     checkLastRun();
     startedUp = true;
+    // Hand-overs that came while starting up.
+    deliverHandOvers();
 }
 
 void CTVApp::checkLastRun()
@@ -121,7 +128,9 @@ void CTVApp::checkLastRun()
 
 void CTVApp::shutdown()
 {
-    stopTimer();
+    if (wakeFd >= 0)
+        juce::LinuxEventLoop::unregisterFdCallback(wakeFd);
+    wakeFd = -1;
     qm::platform::releaseSingleInstance();
     mainWindow.reset();
     Tavrel::UiServices::install(nullptr);
@@ -174,8 +183,9 @@ void CTVApp::systemRequestedQuit()
     quit();
 }
 
-void CTVApp::timerCallback()
+void CTVApp::answerWake()
 {
+    qm::platform::drainMessageWake();
     if (qm::platform::takeQuitSignal())
         systemRequestedQuit();
     if (startedUp)

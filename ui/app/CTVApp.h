@@ -20,7 +20,7 @@ class DesktopUiServices;
 // notices through "AppHasNormallyQuit" that the last run ended abnormally
 // (then clears up after it and offers to restore its song list), and takes
 // everything down again in the reverse order. Message thread.
-class CTVApp : public juce::JUCEApplication, private juce::Timer
+class CTVApp : public juce::JUCEApplication
 {
 public:
     static constexpr const char* kNormalQuitValue = "AppHasNormallyQuit";
@@ -52,12 +52,15 @@ public:
     static void receiveHandOver(std::vector<std::string> items);
 
 private:
-    void timerCallback() override;
+    // A quit signal or a later start woke the message loop.
+    void answerWake();
     void checkLastRun();
 
     void deliverHandOvers();
 
     bool startedUp = false;
+    // The watched read end of the wake-up pipe; -1 when not watched.
+    int wakeFd = -1;
     CTVHost* host = nullptr;
     std::unique_ptr<Tavrel::DesktopUiServices> uiServices;
     std::unique_ptr<CTVMainWindow> mainWindow;

@@ -2,6 +2,8 @@
 
 #include "ui/look/ProgramImages.h"
 
+#include <algorithm>
+
 const std::array<float, CTVCtrlLevelMeter::kSegments> CTVCtrlLevelMeter::kThresholds = {
     -1.5f,  -3.0f,  -4.5f,  -6.0f,  -7.5f,  -9.0f,  -10.5f, -12.0f, -15.0f, -18.0f, -21.0f,
     -24.0f, -27.0f, -30.0f, -33.0f, -36.0f, -39.0f, -42.0f, -45.0f, -48.0f, -51.0f};
@@ -25,39 +27,44 @@ int CTVCtrlLevelMeter::segmentOf(double level)
     return kSegments;
 }
 
+double CTVCtrlLevelMeter::nextDisplayed(double displayed, double level)
+{
+    if (level == displayed)
+        return displayed;
+    double step = 12.0;
+    if (displayed >= -6.0)
+        step = 1.5;
+    else if (displayed >= -12.0)
+        step = 3.0;
+    else if (displayed >= -24.0)
+        step = 6.0;
+    const double next = std::max(displayed - step, level);
+    return next < -50.0 ? kSilence : next;
+}
+
 void CTVCtrlLevelMeter::setLevel(double level, int holdMs)
 {
-    bool changed = false;
-    if (level != m_displayed)
-    {
-        double step = 12.0;
-        if (m_displayed >= -6.0)
-            step = 1.5;
-        else if (m_displayed >= -12.0)
-            step = 3.0;
-        else if (m_displayed >= -24.0)
-            step = 6.0;
-        m_displayed = std::max(m_displayed - step, level);
-        if (m_displayed < -50.0)
-            m_displayed = kSilence;
-        changed = true;
-    }
+    const int litBefore = getLitHeight();
+    const int heldBefore = m_held;
+    m_level = level;
+    m_displayed = nextDisplayed(m_displayed, level);
     const int index = segmentOf(level);
     const int64_t now = Tavrel::uiClockMs();
     if (index <= m_held)
         m_lastPeak = now;
     if (index < m_held)
-    {
         m_held = index;
-        changed = true;
-    }
     else if (index > m_held && holdMs >= 0 && now - m_lastPeak >= holdMs)
-    {
         m_held = index;
-        changed = true;
-    }
-    if (changed)
+    // The picture is the lit height and the held segment: a level that moves
+    // inside one segment (or above the top one) paints nothing new.
+    if (getLitHeight() != litBefore || m_held != heldBefore)
         repaint();
+}
+
+bool CTVCtrlLevelMeter::isMoving(int holdMs) const
+{
+    return nextDisplayed(m_displayed, m_level) != m_displayed || (holdMs >= 0 && m_held < segmentOf(m_level));
 }
 
 void CTVCtrlLevelMeter::resetPeak()

@@ -24,8 +24,12 @@ public:
     CTVCtrlLevelMeter(const juce::Image& unlit, const juce::Image& lit, int channel);
 
     // A new level report (dB); holdMs is the peak-hold time (negative: until
-    // a reset).
+    // a reset). Repaints only when the picture changes.
     void setLevel(double level, int holdMs);
+    // True while the bar would still change if its last level were reported
+    // again: the display falling back to it, or a held peak above it waiting
+    // for the hold time.
+    bool isMoving(int holdMs) const;
     // No peak shown.
     void resetPeak();
 
@@ -40,9 +44,13 @@ public:
 
 private:
     static int segmentOf(double level);
+    // The displayed level after one report of `level`: up at once, down by
+    // steps that shrink near the top, to silence below -50 dB.
+    static double nextDisplayed(double displayed, double level);
 
     juce::Image m_unlit;
     juce::Image m_lit;
+    double m_level = kSilence;
     double m_displayed = kSilence;
     int m_held = kSegments;
     int64_t m_lastPeak = 0;

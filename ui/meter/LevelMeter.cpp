@@ -119,8 +119,15 @@ void LevelMeter::buttonClicked(juce::Button* button)
 
 void LevelMeter::levelChanged(CTVHost*, int channel, double levelDb)
 {
-    if (channel == 0 || channel == 1)
-        m_bars[static_cast<size_t>(channel)]->setLevel(levelDb, m_host.GetPeakHoldTime());
+    if (channel != 0 && channel != 1)
+        return;
+    CTVCtrlLevelMeter& bar = *m_bars[static_cast<size_t>(channel)];
+    const int hold = m_host.GetPeakHoldTime();
+    bar.setLevel(levelDb, hold);
+    // The controller's timer stops at rest; a bar still falling back asks
+    // for the ticks it needs.
+    if (bar.isMoving(hold))
+        m_host.RequestNextTick();
 }
 
 void LevelMeter::clipStateChanged(CTVHost*, int clip)
@@ -137,4 +144,7 @@ void LevelMeter::clipStateChanged(CTVHost*, int clip)
             m_clipState = clip;
     }
     m_clip.setToggleState(m_clipState != 0, juce::dontSendNotification);
+    // A raised clip state waits for its hold time to fall.
+    if (m_clipState != clip && m_host.GetClipHoldTime() >= 0)
+        m_host.RequestNextTick();
 }

@@ -4,6 +4,8 @@
 #include "app/songlist/TrackInfo.h"
 #include "ui/look/ProgramImages.h"
 
+#include <algorithm>
+
 namespace
 {
 constexpr int kBarX = 5;
@@ -28,12 +30,16 @@ TimeBar::~TimeBar()
     m_host.RemoveTrackInfoListenerEntries(this);
 }
 
+int TimeBar::playedWidth() const
+{
+    return static_cast<int>(static_cast<float>(kRange) * m_fraction);
+}
+
 int TimeBar::getPointX() const
 {
     if (!m_hasSong)
         return 1;
-    const int p = static_cast<int>(static_cast<float>(kRange) * m_fraction);
-    return juce::jlimit(5, kRange - 1, p) - 5;
+    return juce::jlimit(5, kRange - 1, playedWidth()) - 5;
 }
 
 void TimeBar::paint(juce::Graphics& g)
@@ -49,7 +55,7 @@ void TimeBar::paint(juce::Graphics& g)
         g.drawImage(m_point, 1, 0, pointWidth, pointFrame, 0, 4 * pointFrame, pointWidth, pointFrame);
         return;
     }
-    const int p = static_cast<int>(static_cast<float>(kRange) * m_fraction);
+    const int p = playedWidth();
     g.drawImage(m_bar, kBarX, kBarY, kRange, kBarHeight, 0, 0, m_bar.getWidth(), barFrame);
     if (p > 0)
         g.drawImage(m_bar, kBarX, kBarY, p, kBarHeight, 0, barFrame, juce::jmin(p, m_bar.getWidth()), barFrame);
@@ -97,11 +103,20 @@ void TimeBar::positionChanged(CTVHost*)
     if (!m_hasSong || m_dragging)
         return;
     const float fraction = m_host.GetProgressFraction();
-    if (fraction != m_fraction)
-    {
-        m_fraction = fraction;
-        repaint();
-    }
+    if (fraction == m_fraction)
+        return;
+    const int playedBefore = playedWidth();
+    const int pointBefore = getPointX();
+    m_fraction = fraction;
+    const int played = playedWidth();
+    if (played == playedBefore)
+        return;
+    // Only the strip between the old and the new end of the played part,
+    // with the point at both places, is painted again.
+    const int pointWidth = m_point.isValid() ? m_point.getWidth() : 0;
+    const int left = std::min(kBarX + std::min(played, playedBefore), std::min(getPointX(), pointBefore));
+    const int right = std::max(kBarX + std::max(played, playedBefore), std::max(getPointX(), pointBefore) + pointWidth);
+    repaint(left, 0, right - left, getHeight());
 }
 
 void TimeBar::currentTrackChanged(CTVHost*, int index)

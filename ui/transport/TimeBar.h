@@ -42,6 +42,8 @@ public:
 
 private:
     static int clampX(int x) { return juce::jlimit(0, kRange - 1, x); }
+    // The pixels of the played part, from the fraction.
+    int playedWidth() const;
 
     CTVHost& m_host;
     juce::Image m_bar;   // three frames: empty, played, no song

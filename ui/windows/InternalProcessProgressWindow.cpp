@@ -21,7 +21,7 @@ InternalProcessProgressWindow::InternalProcessProgressWindow()
     m_close->addShortcut(juce::KeyPress(juce::KeyPress::returnKey));
     m_close->addListener(this);
     m_window->addCustomComponent(m_close.get());
-    m_window->setVisible(false);
+    setShown(false);
     if (m_host != nullptr)
         m_host->AddListener(this);
 }
@@ -35,6 +35,17 @@ InternalProcessProgressWindow::~InternalProcessProgressWindow()
     m_window.reset();
 }
 
+void InternalProcessProgressWindow::setShown(bool shown)
+{
+    // A visible progress bar runs the framework's 30 ms timer even inside a
+    // hidden window: it is hidden with the window, so that nothing ticks at
+    // rest.
+    for (juce::Component* child : m_window->getChildren())
+        if (auto* bar = dynamic_cast<juce::ProgressBar*>(child))
+            bar->setVisible(shown);
+    m_window->setVisible(shown);
+}
+
 CAudioPlayerInput* InternalProcessProgressWindow::input() const
 {
     if (m_input != nullptr)
@@ -45,7 +56,7 @@ CAudioPlayerInput* InternalProcessProgressWindow::input() const
 void InternalProcessProgressWindow::buttonClicked(juce::Button* button)
 {
     if (button == m_close.get())
-        m_window->setVisible(false);
+        setShown(false);
 }
 
 void InternalProcessProgressWindow::positionChanged(CTVHost*)
@@ -54,7 +65,7 @@ void InternalProcessProgressWindow::positionChanged(CTVHost*)
     if (source != nullptr && source->IsPreparing())
         m_progress = source->GetPrepareProgress() / 100.0;
     else
-        m_window->setVisible(false);
+        setShown(false);
 }
 
 void InternalProcessProgressWindow::currentTrackChanged(CTVHost*, int)
@@ -78,7 +89,7 @@ void InternalProcessProgressWindow::update()
     m_progress = source->GetPrepareProgress() / 100.0;
     if (!source->IsPreparing())
     {
-        m_window->setVisible(false);
+        setShown(false);
         return;
     }
     if (!m_window->isOnDesktop())
@@ -87,7 +98,7 @@ void InternalProcessProgressWindow::update()
         DialogStacking::markAsDialog(*m_window, false);
         m_window->centreAroundComponent(DialogStacking::getMainWindow(), m_window->getWidth(), m_window->getHeight());
     }
-    m_window->setVisible(true);
+    setShown(true);
     m_window->toFront(true);
 }
 } // namespace Tavrel

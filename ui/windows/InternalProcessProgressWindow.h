@@ -44,6 +44,8 @@ public:
 private:
     CAudioPlayerInput* input() const;
     void update();
+    // Shows or hides the window with its progress bar.
+    void setShown(bool shown);
 
     CTVHost* m_host;
     CAudioPlayerInput* m_input = nullptr;

@@ -226,7 +226,7 @@ TEST_F(Host, RelativeSeeksCrossSongsInListMode)
 TEST_F(Host, TimerTicksReportInOrder)
 {
     CreateHost();
-    host->stopTimer();
+    host->HoldTimer(true);
     AddSong("a.wav", 2.0);
     ASSERT_TRUE(host->SetCurrentTrack(0, true, false));
     listener.take();
@@ -251,13 +251,87 @@ TEST_F(Host, TimerTicksReportInOrder)
     EXPECT_EQ(inside, (std::vector<int>{1, 0, 0, 0, 0, 0}));
 }
 
+// The timer runs while what it reports changes and stops at rest: after a
+// change made at rest it reports it (the inside-song check included) and
+// stops; it runs while the song plays or winds while paused, while a
+// listener's display still falls back, and while a session runs.
+TEST_F(Host, TheTimerStopsAtRest)
+{
+    qm::test::FakeSessionMonitor monitor;
+    OpenDevice(44100.0);
+    CreateHost();
+    const auto resting = [&] { return !host->isTimerRunning(); };
+    const auto ticks = [&] { return static_cast<int>(listener.values("positionChanged").size()); };
+    AddSong("a.wav", 3.0);
+    ASSERT_TRUE(host->SetCurrentTrack(0, true, false));
+    ASSERT_TRUE(qm::test::PumpUntil(resting));
+    listener.take();
+    ASSERT_TRUE(qm::test::PumpPosted());
+    EXPECT_TRUE(resting());
+    EXPECT_EQ(ticks(), 0) << "nothing is reported at rest";
+
+    // A seek at rest.
+    host->SetPositionFraction(0.5);
+    EXPECT_TRUE(host->isTimerRunning());
+    ASSERT_TRUE(qm::test::PumpUntil(resting));
+    EXPECT_GE(ticks(), CTVHost::kSettleTicks);
+    EXPECT_EQ(listener.values("positionInsideSongChanged"), std::vector<int>{1});
+
+    // Playing (repeat holds the song at its end and plays it again): ticks
+    // go on well past the ones a change alone gives, until the stop.
+    host->SetRepeat(true);
+    StartBlocks();
+    host->SetTransportState(CTVHost::kPlaying);
+    ASSERT_EQ(host->GetTransportState(), CTVHost::kPlaying);
+    listener.take();
+    EXPECT_TRUE(qm::test::PumpUntil([&] { return ticks() >= 5 * CTVHost::kSettleTicks; }));
+    host->StopPlayback();
+    EXPECT_TRUE(qm::test::PumpUntil(resting));
+
+    // Winding while paused moves the position 1 s per tick: from the start
+    // of the 3 s song to its end takes more ticks than a change gives.
+    host->SetPositionFraction(0.0);
+    host->SetTransportState(CTVHost::kPaused);
+    host->SetWindState(CTVHost::kWindForward);
+    EXPECT_TRUE(qm::test::PumpUntil([&] { return host->GetPlayer()->GetPosition() > 2.9; }));
+    host->SetWindState(CTVHost::kWindNone);
+    host->StopPlayback();
+    EXPECT_TRUE(qm::test::PumpUntil(resting));
+    StopBlocks();
+
+    // A display that falls back for eight more ticks asks for each of them.
+    struct FallingDisplay : CTVHostListener
+    {
+        void levelChanged(CTVHost* h, int channel, double) override
+        {
+            if (channel == 1 && left > 0 && --left > 0)
+                h->RequestNextTick();
+        }
+        int left = 8;
+    } falling;
+    host->AddListener(&falling);
+    listener.take();
+    host->ReturnToSongStart();
+    EXPECT_TRUE(qm::test::PumpUntil(resting));
+    EXPECT_EQ(falling.left, 0);
+    EXPECT_GE(ticks(), 8);
+    host->RemoveListener(&falling);
+
+    // A session: ticks until it finishes.
+    monitor.start(1);
+    listener.take();
+    EXPECT_TRUE(qm::test::PumpUntil([&] { return ticks() >= 5 * CTVHost::kSettleTicks; }));
+    monitor.finish();
+    EXPECT_TRUE(qm::test::PumpUntil(resting));
+}
+
 // A float song of constant samples: at full scale no clip, above it clip 1,
 // at 6 dB over clip 2. The meters follow the player.
 TEST_F(Host, ClipStatesFromTheLevels)
 {
     OpenDevice(44100.0);
     CreateHost();
-    host->stopTimer();
+    host->HoldTimer(true);
     const struct
     {
         float value;

@@ -102,6 +102,26 @@ TEST_F(Meter, PeakHold)
     EXPECT_EQ(Bar().getHeldSegment(), CTVCtrlLevelMeter::kSegments);
 }
 
+// A bar moves (and asks the controller for ticks) while its display falls
+// back to the level and while a held peak waits for its hold time; then it
+// rests. A peak held without limit waits for a press, not for ticks.
+TEST_F(Meter, ABarRestsOnceFallenBack)
+{
+    host->SetPeakHoldTime(1000);
+    Level(-2.0);
+    EXPECT_FALSE(Bar().isMoving(1000)) << "at the level, the peak on it";
+    Level(-200.0);
+    EXPECT_TRUE(Bar().isMoving(1000));
+    for (int tick = 0; tick < 20 && Bar().getDisplayedLevel() != CTVCtrlLevelMeter::kSilence; ++tick)
+        Level(-200.0);
+    ASSERT_EQ(Bar().getDisplayedLevel(), CTVCtrlLevelMeter::kSilence);
+    EXPECT_TRUE(Bar().isMoving(1000)) << "the held peak waits";
+    EXPECT_FALSE(Bar().isMoving(-1));
+    now += 1000;
+    Level(-200.0);
+    EXPECT_FALSE(Bar().isMoving(1000));
+}
+
 // The clip indicator: raised at once, lowered after the hold time; -1 holds;
 // the button is on while the state is not 0 and a press on it resets.
 TEST_F(Meter, ClipHold)

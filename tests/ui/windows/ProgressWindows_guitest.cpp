@@ -222,9 +222,17 @@ TEST_F(ProgressWindows, TheReadAudioDataWindow)
     window.setInput(&input);
     juce::AlertWindow& box = window.getWindow();
 
+    // The progress bar is shown only with the window: a shown bar runs the
+    // framework's 30 ms timer even inside a hidden window.
+    const auto barShown = [&] {
+        const auto* bar = FindChild<juce::ProgressBar>(box);
+        return bar != nullptr && bar->isVisible();
+    };
+
     // Stopped, or in session mode: hidden although the input prepares.
     window.currentTrackChanged(host, 0);
     EXPECT_FALSE(box.isVisible());
+    EXPECT_FALSE(barShown());
     host->SetMode(CTVHost::kSessionMode);
     window.transportStateChanged(host, CTVHost::kPaused);
     EXPECT_FALSE(box.isVisible());
@@ -234,6 +242,7 @@ TEST_F(ProgressWindows, TheReadAudioDataWindow)
     host->SetTransportState(CTVHost::kPaused);
     ASSERT_EQ(host->GetTransportState(), CTVHost::kPaused);
     EXPECT_TRUE(box.isVisible());
+    EXPECT_TRUE(barShown());
     EXPECT_TRUE(box.isOnDesktop());
     EXPECT_DOUBLE_EQ(window.getProgress(), 0.25);
     input.progress = 55.0;
@@ -263,6 +272,7 @@ TEST_F(ProgressWindows, TheReadAudioDataWindow)
     input.preparing = false;
     window.positionChanged(host);
     EXPECT_FALSE(box.isVisible());
+    EXPECT_FALSE(barShown());
     host->StopPlayback();
 }
 } // namespace
