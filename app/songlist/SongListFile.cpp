@@ -12,6 +12,7 @@
 #include "app/core/TextFormatting.h"
 #include "app/core/WideText.h"
 #include "app/core/XmlSafety.h"
+#include "platform/text/Utf8Text.h"
 #include "app/songlist/RelativePath.h"
 #include "app/songlist/TrackInfo.h"
 #include "engine/audiofile/foundation/FullWidthToHalfWidth.h"
@@ -463,7 +464,8 @@ PathCandidates readPathCandidates(const juce::XmlElement& element, const juce::F
     PathCandidates candidates;
     for (const auto* child : element.getChildIterator())
     {
-        if (child->getTagName() != "FilePath")
+        // A stored name that is not valid text names no file.
+        if (child->getTagName() != "FilePath" || !qm::platform::isValidUtf8(child->getAllSubText().toStdString()))
             continue;
         const juce::String option = child->getStringAttribute("option");
         if (option == "relative")
@@ -592,7 +594,7 @@ std::unique_ptr<juce::XmlElement> loadSongListDocument(const juce::File& file)
         data += 3;
         size -= 3;
     }
-    if (size == 0 || !qm::isValidUtf8(data, size))
+    if (size == 0 || !qm::platform::isValidUtf8(std::string_view(reinterpret_cast<const char*>(data), size)))
         return nullptr;
     const std::string_view raw(reinterpret_cast<const char*>(data), size);
     if (!qm::hasSafeXmlStructure(raw, kMaxNesting))
