@@ -74,7 +74,7 @@ CTVHost::~CTVHost()
     // The list of this run survives a crash of the next start-up; an empty
     // list leaves the backup as it was. Failures are ignored.
     if (!tracks.empty() && backupPath.isNotEmpty())
-        (void)Tavrel::writeSongListFile(tracks, juce::File(backupPath));
+        (void)Tavrel::writeSongListFile(tracks, juce::File(backupPath), qm::platform::LinkHandling::Refuse);
     saveRecentSonglists();
 
     if (DeviceChangeBroadcaster* broadcaster = DeviceChangeBroadcaster::getInstance())

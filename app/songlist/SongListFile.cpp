@@ -426,11 +426,13 @@ void writeDocument(juce::MemoryOutputStream& out, const std::vector<TrackInfo*>&
     out << "\r\n</" << kRootName << ">\r\n";
 }
 
-bool writeDocumentText(const juce::MemoryBlock& text, const std::string& target)
+bool writeDocumentText(const juce::MemoryBlock& text, const std::string& target, qm::platform::LinkHandling links)
 {
+    if (links == qm::platform::LinkHandling::Refuse && !qm::platform::isOwnRegularFileOrMissing(target))
+        return false;
     // A save that was killed leaves its sibling behind; it goes now.
     qm::platform::removeLeftoverSiblings(target);
-    return qm::platform::replaceFile(target, text.getData(), text.getSize()) == qm::platform::ReplaceResult::Ok;
+    return qm::platform::replaceFile(target, text.getData(), text.getSize(), links) == qm::platform::ReplaceResult::Ok;
 }
 
 bool existsAsAnything(const juce::String& path, bool mayBeDrive)
@@ -567,7 +569,8 @@ void readFileInfo(TrackInfo& record, const juce::XmlElement& fileInfo, const juc
 
 } // namespace
 
-bool writeSongListFile(const std::vector<TrackInfo*>& tracks, const juce::File& target)
+bool writeSongListFile(const std::vector<TrackInfo*>& tracks, const juce::File& target,
+                       qm::platform::LinkHandling links)
 {
     if (target.getFullPathName().isEmpty())
         return false;
@@ -576,7 +579,7 @@ bool writeSongListFile(const std::vector<TrackInfo*>& tracks, const juce::File& 
     // What the reader would refuse is never written: the old file stays.
     if (text.getDataSize() > kMaxDocumentSize)
         return false;
-    return writeDocumentText(text.getMemoryBlock(), target.getFullPathName().toStdString());
+    return writeDocumentText(text.getMemoryBlock(), target.getFullPathName().toStdString(), links);
 }
 
 std::unique_ptr<juce::XmlElement> loadSongListDocument(const juce::File& file)

@@ -60,7 +60,8 @@ void CopyOverBackup(CTVHost& controller, const juce::File& file)
         return;
     juce::MemoryBlock bytes;
     if (file.loadFileAsData(bytes))
-        (void)qm::platform::replaceFile(backup.getFullPathName().toStdString(), bytes.getData(), bytes.getSize());
+        (void)qm::platform::replaceFile(backup.getFullPathName().toStdString(), bytes.getData(), bytes.getSize(),
+                                        qm::platform::LinkHandling::Refuse);
 }
 } // namespace
 
