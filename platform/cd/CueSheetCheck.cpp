@@ -114,7 +114,15 @@ struct SheetState
     bool fileSeen = false;
     int lastTrack = 0;
     bool inTrack = false;
+    // The last INDEX number of the current track (-1 before its first).
+    int lastIndex = -1;
 };
+
+// A track ends having had its INDEX 01.
+bool trackComplete(const SheetState& state)
+{
+    return !state.inTrack || state.lastIndex >= 1;
+}
 
 bool checkLine(const std::vector<std::string_view>& words, SheetState& state)
 {
@@ -138,7 +146,7 @@ bool checkLine(const std::vector<std::string_view>& words, SheetState& state)
     }
     if (equalsUpper(command, "TRACK"))
     {
-        if (arguments != 2 || !state.fileSeen || !isDigits(words[1], 1, 2) ||
+        if (arguments != 2 || !state.fileSeen || !trackComplete(state) || !isDigits(words[1], 1, 2) ||
             !isOneOf(words[2], {"AUDIO", "CDG", "MODE1/2048", "MODE1/2352", "MODE2/2336", "MODE2/2352", "CDI/2336",
                                 "CDI/2352"}))
             return false;
@@ -151,10 +159,22 @@ bool checkLine(const std::vector<std::string_view>& words, SheetState& state)
             return false;
         state.lastTrack = track;
         state.inTrack = true;
+        state.lastIndex = -1;
         return true;
     }
     if (equalsUpper(command, "INDEX"))
-        return state.inTrack && arguments == 2 && isDigits(words[1], 1, 2) && isTime(words[2]);
+    {
+        // Index numbers rise within a track (the library opens the data
+        // file again for a repeated INDEX 01 and loses the first), and 01
+        // comes after 00 at most.
+        if (!state.inTrack || arguments != 2 || !isDigits(words[1], 1, 2) || !isTime(words[2]))
+            return false;
+        const int index = number(words[1]);
+        if (index <= state.lastIndex || (state.lastIndex < 1 && index > 1))
+            return false;
+        state.lastIndex = index;
+        return true;
+    }
     if (isOneOf(command, {"PREGAP", "POSTGAP"}))
         return state.inTrack && arguments == 1 && isTime(words[1]);
     if (equalsUpper(command, "FLAGS"))
@@ -192,7 +212,7 @@ bool isUsableCueSheet(std::string_view text, const std::filesystem::path& folder
             return false;
         start = end + 1;
     }
-    return state.lastTrack != 0;
+    return state.lastTrack != 0 && trackComplete(state);
 }
 
 bool isUsableCueSheetFile(const std::filesystem::path& cuePath)

@@ -12,7 +12,8 @@ namespace qm::platform
 // kMaxCueLineBytes, known commands only, quotes closed, tracks numbered one
 // after another from a first number of at most kMaxFirstCueTrack up to 99,
 // after the one FILE line, which names a regular file (relative to the
-// sheet's folder), and INDEX times as mm:ss:ff. Any thread.
+// sheet's folder), each track with rising INDEX numbers that include 01,
+// and INDEX times as mm:ss:ff. Any thread.
 inline constexpr size_t kMaxCueSheetBytes = 256 * 1024;
 inline constexpr size_t kMaxCueLineBytes = 1000;
 // The library reads past its tables from a first track of 66 and writes
