@@ -66,7 +66,7 @@ bool CdImageDrive::IsMediaPresent()
 bool CdImageDrive::EnsureOpen()
 {
     // A sheet the library could not parse safely is no disc.
-    if (m_cdio == nullptr && IsMediaPresent() && isUsableCueSheetFile(m_cue))
+    if (m_cdio == nullptr && IsMediaPresent() && isUsableCueSheetFile(m_cue, m_bin))
     {
         QuietLibcdioLog();
         const std::lock_guard<std::mutex> parsing(g_cueParserLock);

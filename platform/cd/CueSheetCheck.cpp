@@ -108,9 +108,23 @@ bool isRegularFile(const std::filesystem::path& path)
     return std::filesystem::is_regular_file(path, error);
 }
 
+bool sameNameIgnoringCase(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i)
+    {
+        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    }
+    return true;
+}
+
 struct SheetState
 {
     const std::filesystem::path& folder;
+    const std::filesystem::path& dataFile;
     bool fileSeen = false;
     int lastTrack = 0;
     bool inTrack = false;
@@ -138,8 +152,12 @@ bool checkLine(const std::vector<std::string_view>& words, SheetState& state)
         // an earlier one).
         if (state.fileSeen || arguments != 2 || words[1].empty() || !isOneOf(words[2], {"BINARY", "MOTOROLA", "AIFF", "WAVE", "MP3"}))
             return false;
+        // The image's own data file counts whatever the letter case of its
+        // name in the sheet (the library reads that file).
         const std::filesystem::path named{std::string(words[1])};
-        if (!isRegularFile(named.is_absolute() ? named : state.folder / named))
+        const bool isDataFile = !state.dataFile.empty() && isRegularFile(state.dataFile) &&
+                                sameNameIgnoringCase(named.filename().string(), state.dataFile.filename().string());
+        if (!isDataFile && !isRegularFile(named.is_absolute() ? named : state.folder / named))
             return false;
         state.fileSeen = true;
         return true;
@@ -186,7 +204,19 @@ bool checkLine(const std::vector<std::string_view>& words, SheetState& state)
                 return false;
         return true;
     }
-    if (isOneOf(command, {"CATALOG", "ISRC", "CDTEXTFILE"}))
+    if (equalsUpper(command, "CDTEXTFILE"))
+    {
+        // The library reads the pack file itself, and loses memory on one of
+        // 4 bytes or less; a pack file is never larger than the cap.
+        if (arguments != 1 || words[1].empty())
+            return false;
+        const std::filesystem::path named{std::string(words[1])};
+        const std::filesystem::path packs = named.is_absolute() ? named : state.folder / named;
+        std::error_code error;
+        const uintmax_t size = std::filesystem::file_size(packs, error);
+        return isRegularFile(packs) && !error && size > 4 && size <= kMaxCdTextFileBytes;
+    }
+    if (isOneOf(command, {"CATALOG", "ISRC"}))
         return arguments == 1;
     if (isOneOf(command, {"TITLE", "PERFORMER", "SONGWRITER", "COMPOSER", "ARRANGER", "MESSAGE", "DISC_ID", "GENRE",
                           "UPC_EAN"}))
@@ -195,11 +225,12 @@ bool checkLine(const std::vector<std::string_view>& words, SheetState& state)
 }
 } // namespace
 
-bool isUsableCueSheet(std::string_view text, const std::filesystem::path& folder)
+bool isUsableCueSheet(std::string_view text, const std::filesystem::path& folder,
+                      const std::filesystem::path& dataFile)
 {
     if (text.size() > kMaxCueSheetBytes || text.find('\0') != std::string_view::npos)
         return false;
-    SheetState state{folder};
+    SheetState state{folder, dataFile};
     std::vector<std::string_view> words;
     size_t start = 0;
     while (start < text.size())
@@ -215,11 +246,11 @@ bool isUsableCueSheet(std::string_view text, const std::filesystem::path& folder
     return state.lastTrack != 0 && trackComplete(state);
 }
 
-bool isUsableCueSheetFile(const std::filesystem::path& cuePath)
+bool isUsableCueSheetFile(const std::filesystem::path& cuePath, const std::filesystem::path& dataFile)
 {
     std::string text;
     if (readRegularFile(cuePath.string(), kMaxCueSheetBytes, text) != RegularFileReadResult::Ok)
         return false;
-    return isUsableCueSheet(text, cuePath.parent_path());
+    return isUsableCueSheet(text, cuePath.parent_path(), dataFile);
 }
 } // namespace qm::platform

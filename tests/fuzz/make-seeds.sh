@@ -120,6 +120,10 @@ open(f"{seeds}/cd_image/two_files.bin", "wb").write(
 open(f"{seeds}/cd_image/index_01_twice.bin", "wb").write(
     b'FILE "disc.bin" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:05\n    INDEX 01 00:00:08\n'
     b'CDTEXTFILE "disc.cdt"\n\0\x80\x91#')
+# An empty pack file made it lose the data file it had opened.
+open(f"{seeds}/cd_image/empty_pack_file.bin", "wb").write(
+    b'FILE "disc.bin" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n'
+    b'    INDEX 00 00:00:05\n INDEX 01 00:00:08\nCDTEXTFILE "disc.cdt"')
 
 def cda(track, start, length):
     fmt = struct.pack("<HHIII", 1, track, 0x12345678, start, length) + bytes([0, 2, 0, 0]) + bytes([0, 0, 10, 0])

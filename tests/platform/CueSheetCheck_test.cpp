@@ -24,6 +24,8 @@ TEST(CueSheetCheck, PassesOnlyPlainDiscSheets)
 {
     qm::test::TempFolder folder;
     std::ofstream(folder.file("disc.bin")) << "samples";
+    std::ofstream(folder.file("disc.cdt")) << "packs";
+    std::ofstream(folder.file("tiny.cdt")) << "pack";
     std::filesystem::create_directory(folder.file("sub"));
 
     std::string all99 = kFile;
@@ -67,6 +69,8 @@ TEST(CueSheetCheck, PassesOnlyPlainDiscSheets)
         {"track without mode", kFile + "TRACK 01\n", false},
         {"title without text", kFile + track(1) + "TITLE\n", false},
         {"open quote", kFile + track(1) + "TITLE \"never closed\n", false},
+        {"pack file of 4 bytes", kFile + track(1) + "CDTEXTFILE \"tiny.cdt\"\n", false},
+        {"pack file missing", kFile + track(1) + "CDTEXTFILE \"none.cdt\"\n", false},
         {"index outside a track", kFile + "INDEX 01 00:00:00\n" + track(1), false},
         {"index 01 twice", kFile + track(1) + "    INDEX 01 00:00:08\n", false},
         {"indexes going back", kFile + "TRACK 01 AUDIO\nINDEX 02 00:00:00\nINDEX 01 00:00:05\n", false},
@@ -91,4 +95,11 @@ TEST(CueSheetCheck, PassesOnlyPlainDiscSheets)
     std::ofstream(folder.file("disc.cue")) << kFile << track(1);
     EXPECT_TRUE(isUsableCueSheetFile(folder.file("disc.cue")));
     EXPECT_FALSE(isUsableCueSheetFile(folder.file("none.cue")));
+
+    // The image's data file named with other letter case.
+    std::ofstream(folder.file("UPPER.BIN")) << "samples";
+    const std::string upper = "FILE \"UPPER.bin\" BINARY\n" + track(1);
+    EXPECT_TRUE(isUsableCueSheet(upper, folder.path(), folder.file("UPPER.BIN")));
+    EXPECT_FALSE(isUsableCueSheet(upper, folder.path()));
+    EXPECT_FALSE(isUsableCueSheet("FILE \"other.bin\" BINARY\n" + track(1), folder.path(), folder.file("UPPER.BIN")));
 }
