@@ -28,8 +28,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "Quillmark: %s\n", claim.message.c_str());
     if (claim.role == qm::platform::InstanceRole::HandedOver)
         return 0;
-    if (claim.role == qm::platform::InstanceRole::Failed)
-        return 1;
+    // A refused start still runs the framework, to tell the user why in a
+    // box; it then ends with 1.
+    CTVApp::setStart(std::move(arguments), folder, claim);
 
     juce::JUCEApplicationBase::createInstance = &createApplication;
     const int status = juce::JUCEApplicationBase::main(argc, const_cast<const char**>(argv));

@@ -246,6 +246,6 @@ void CommandManager::timerCallback()
     if (host == nullptr || host->tracks.empty() || host->GetBackupPath().isEmpty())
         return;
     // Failures leave the previous recovery file; there is no one to tell.
-    (void)writeSongListFile(host->tracks, juce::File(host->GetBackupPath()));
+    (void)writeSongListFile(host->tracks, juce::File(host->GetBackupPath()), qm::platform::LinkHandling::Refuse);
 }
 } // namespace Tavrel

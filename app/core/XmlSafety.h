@@ -10,10 +10,6 @@
 // nesting level, so whatever it reads from a file is looked over first.
 namespace qm
 {
-// A strict UTF-8 check: no overlong forms, no surrogates, nothing above
-// U+10FFFF, no NUL (which would cut the text short).
-bool isValidUtf8(const uint8_t* bytes, size_t size);
-
 // Looks over the raw text: elements may not nest deeper than maxNesting,
 // there may be no document type or entity declarations ("<!" other than
 // comments and CDATA), no processing instruction after the first element,

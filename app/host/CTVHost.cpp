@@ -75,7 +75,7 @@ CTVHost::~CTVHost()
     // list leaves the backup as it was. Failures are ignored: the program is
     // ending and the previous backup stays whole.
     if (!tracks.empty() && backupPath.isNotEmpty())
-        (void)Tavrel::writeSongListFile(tracks, juce::File(backupPath));
+        (void)Tavrel::writeSongListFile(tracks, juce::File(backupPath), qm::platform::LinkHandling::Refuse);
     saveRecentSonglists();
 
     if (DeviceChangeBroadcaster* broadcaster = DeviceChangeBroadcaster::getInstance())

@@ -270,6 +270,10 @@ public:
     void SuspendForExport(int newMode);
     const juce::String& GetBackupPath() const { return backupPath; }
     const juce::String& GetLastSessionPath() const { return lastSessionPath; }
+    // A recovery file that was not a regular file of this user (a link, for
+    // one) at start-up; the recovery files are then neither read nor written
+    // (both paths are empty) and the user is to be told. Empty otherwise.
+    const juce::String& GetRefusedRecoveryFile() const { return refusedRecoveryFile; }
     // The folder of the recovery files: "Tavrel" in the configuration folder
     // the settings file uses.
     static juce::File GetRecoveryFolder();
@@ -379,6 +383,7 @@ private:
     juce::StringArray recentSongLists;
     juce::String lastSessionPath;
     juce::String backupPath;
+    juce::String refusedRecoveryFile;
     std::vector<TrackInfoRegistration> trackInfoRegistrations;
     int peakHoldTimeMs = kDefaultHoldTimeMs;
     int clipHoldTimeMs = kDefaultHoldTimeMs;

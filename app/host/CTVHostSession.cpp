@@ -57,6 +57,17 @@ void CTVHost::PrepareRecoveryFiles()
     folder.createDirectory();
     const juce::File backup = folder.getChildFile("TavrelBackup.qmpl");
     const juce::File last = folder.getChildFile("TavrelLast.qmpl");
+    // Something planted in place of a recovery file (a link to another file)
+    // would have the list written into it: such a file is never used.
+    for (const juce::File& file : {backup, last})
+    {
+        if (!qm::platform::isOwnRegularFileOrMissing(file.getFullPathName().toStdString()))
+        {
+            refusedRecoveryFile = file.getFullPathName();
+            backupPath = lastSessionPath = {};
+            return;
+        }
+    }
     backupPath = backup.getFullPathName();
     lastSessionPath = last.getFullPathName();
     // Read-only is the owner's write bit (an access check would pass for
@@ -78,7 +89,8 @@ void CTVHost::PrepareRecoveryFiles()
         juce::MemoryBlock bytes;
         // A failed copy keeps the previous last-session file whole (see above).
         if (backup.loadFileAsData(bytes))
-            (void)qm::platform::replaceFile(lastSessionPath.toStdString(), bytes.getData(), bytes.getSize());
+            (void)qm::platform::replaceFile(lastSessionPath.toStdString(), bytes.getData(), bytes.getSize(),
+                                            qm::platform::LinkHandling::Refuse);
     }
 }
 

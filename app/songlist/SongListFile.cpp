@@ -12,6 +12,7 @@
 #include "app/core/TextFormatting.h"
 #include "app/core/WideText.h"
 #include "app/core/XmlSafety.h"
+#include "platform/text/Utf8Text.h"
 #include "app/songlist/RelativePath.h"
 #include "app/songlist/TrackInfo.h"
 #include "engine/audiofile/foundation/FullWidthToHalfWidth.h"
@@ -418,11 +419,13 @@ void writeDocument(juce::MemoryOutputStream& out, const std::vector<TrackInfo*>&
     out << "\r\n</" << kRootName << ">\r\n";
 }
 
-bool writeDocumentText(const juce::MemoryBlock& text, const std::string& target)
+bool writeDocumentText(const juce::MemoryBlock& text, const std::string& target, qm::platform::LinkHandling links)
 {
+    if (links == qm::platform::LinkHandling::Refuse && !qm::platform::isOwnRegularFileOrMissing(target))
+        return false;
     // A save that was killed leaves its sibling behind; it goes now.
     qm::platform::removeLeftoverSiblings(target);
-    return qm::platform::replaceFile(target, text.getData(), text.getSize()) == qm::platform::ReplaceResult::Ok;
+    return qm::platform::replaceFile(target, text.getData(), text.getSize(), links) == qm::platform::ReplaceResult::Ok;
 }
 
 bool existsAsAnything(const juce::String& path, bool mayBeDrive)
@@ -456,7 +459,8 @@ PathCandidates readPathCandidates(const juce::XmlElement& element, const juce::F
     PathCandidates candidates;
     for (const auto* child : element.getChildIterator())
     {
-        if (child->getTagName() != "FilePath")
+        // A stored name that is not valid text names no file.
+        if (child->getTagName() != "FilePath" || !qm::platform::isValidUtf8(child->getAllSubText().toStdString()))
             continue;
         const juce::String option = child->getStringAttribute("option");
         if (option == "relative")
@@ -558,7 +562,8 @@ void readFileInfo(TrackInfo& record, const juce::XmlElement& fileInfo, const juc
 
 } // namespace
 
-bool writeSongListFile(const std::vector<TrackInfo*>& tracks, const juce::File& target)
+bool writeSongListFile(const std::vector<TrackInfo*>& tracks, const juce::File& target,
+                       qm::platform::LinkHandling links)
 {
     if (target.getFullPathName().isEmpty())
         return false;
@@ -567,7 +572,7 @@ bool writeSongListFile(const std::vector<TrackInfo*>& tracks, const juce::File& 
     // What the reader would refuse is never written: the old file stays.
     if (text.getDataSize() > kMaxDocumentSize)
         return false;
-    return writeDocumentText(text.getMemoryBlock(), target.getFullPathName().toStdString());
+    return writeDocumentText(text.getMemoryBlock(), target.getFullPathName().toStdString(), links);
 }
 
 std::unique_ptr<juce::XmlElement> loadSongListDocument(const juce::File& file)
@@ -585,7 +590,7 @@ std::unique_ptr<juce::XmlElement> loadSongListDocument(const juce::File& file)
         data += 3;
         size -= 3;
     }
-    if (size == 0 || !qm::isValidUtf8(data, size))
+    if (size == 0 || !qm::platform::isValidUtf8(std::string_view(reinterpret_cast<const char*>(data), size)))
         return nullptr;
     const std::string_view raw(reinterpret_cast<const char*>(data), size);
     if (!qm::hasSafeXmlStructure(raw, kMaxNesting))

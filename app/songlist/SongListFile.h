@@ -6,6 +6,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/files/FileSafety.h"
+
 namespace Tavrel
 {
 class TrackInfo;
@@ -19,8 +21,10 @@ class TrackInfo;
 // a new file beside the target and then moved over it, so a failure at any
 // point leaves the old file as it was (the new file is removed). False when
 // the target exists and is read-only or is not a file, or when writing or
-// moving fails. Paths are also stored relative to the target's folder.
-bool writeSongListFile(const std::vector<TrackInfo*>& tracks, const juce::File& target);
+// moving fails. Paths are also stored relative to the target's folder. The
+// program's recovery copies refuse a link in the target's place (`links`).
+bool writeSongListFile(const std::vector<TrackInfo*>& tracks, const juce::File& target,
+                       qm::platform::LinkHandling links = qm::platform::LinkHandling::Follow);
 
 // Fills an empty record from one "Track" element. `folder` is the folder of
 // the song-list file, against which relative paths are resolved. The error

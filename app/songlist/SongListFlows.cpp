@@ -61,7 +61,8 @@ void CopyOverBackup(CTVHost& controller, const juce::File& file)
     juce::MemoryBlock bytes;
     // A failed copy keeps the previous backup whole; the opened list itself is unharmed.
     if (file.loadFileAsData(bytes))
-        (void)qm::platform::replaceFile(backup.getFullPathName().toStdString(), bytes.getData(), bytes.getSize());
+        (void)qm::platform::replaceFile(backup.getFullPathName().toStdString(), bytes.getData(), bytes.getSize(),
+                                        qm::platform::LinkHandling::Refuse);
 }
 } // namespace
 

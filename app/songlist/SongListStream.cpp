@@ -9,6 +9,7 @@
 #include "app/core/XmlSafety.h"
 #include "app/songlist/SongListFile.h"
 #include "platform/files/FileAccess.h"
+#include "platform/text/Utf8Text.h"
 
 namespace Tavrel
 {
@@ -418,7 +419,7 @@ private:
 // below the root.
 bool isSafeChild(std::string_view text)
 {
-    return qm::isValidUtf8(reinterpret_cast<const uint8_t*>(text.data()), text.size()) &&
+    return qm::platform::isValidUtf8(text) &&
            qm::hasSafeXmlStructure(text, kMaxNesting - 1);
 }
 
@@ -427,7 +428,7 @@ bool isSafeChild(std::string_view text)
 // does in the whole document.
 bool isSafeAfterRootStart(std::string_view text)
 {
-    if (!qm::isValidUtf8(reinterpret_cast<const uint8_t*>(text.data()), text.size()))
+    if (!qm::platform::isValidUtf8(text))
         return false;
     std::string marked = "<a/>";
     marked.append(text);
@@ -654,7 +655,7 @@ bool SongListStream::open(const juce::File& file, juce::StringRef childName)
         return refuse();
     {
         const std::string_view prolog = w.text(0, i);
-        if (!qm::isValidUtf8(reinterpret_cast<const uint8_t*>(prolog.data()), prolog.size()) ||
+        if (!qm::platform::isValidUtf8(prolog) ||
             !qm::hasSafeXmlStructure(prolog, kMaxNesting))
             return refuse();
         // The root alone: its start tag closed at once.

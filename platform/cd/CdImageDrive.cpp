@@ -10,6 +10,7 @@
 
 #include "platform/cd/CdLibcdioToc.h"
 #include "platform/cd/CdTextPackData.h"
+#include "platform/cd/CueSheetCheck.h"
 
 namespace qm::platform
 {
@@ -64,7 +65,8 @@ bool CdImageDrive::IsMediaPresent()
 
 bool CdImageDrive::EnsureOpen()
 {
-    if (m_cdio == nullptr && IsMediaPresent())
+    // A sheet the library could not parse safely is no disc.
+    if (m_cdio == nullptr && IsMediaPresent() && isUsableCueSheetFile(m_cue, m_bin))
     {
         QuietLibcdioLog();
         const std::lock_guard<std::mutex> parsing(g_cueParserLock);

@@ -84,10 +84,15 @@ SafeFileReplacer::~SafeFileReplacer()
     abandon();
 }
 
-ReplaceResult SafeFileReplacer::begin(const std::string& target)
+ReplaceResult SafeFileReplacer::begin(const std::string& target, LinkHandling links)
 {
     abandon();
-    m_target = resolveTarget(target);
+    // Refusing links, the name is looked at itself; the final rename then
+    // replaces whatever entry has the name and never writes through a link
+    // put there meanwhile.
+    if (links == LinkHandling::Refuse && !isOwnRegularFileOrMissing(target))
+        return ReplaceResult::NotAFile;
+    m_target = links == LinkHandling::Follow ? resolveTarget(target) : target;
     m_writeFailed = false;
     struct stat info = {};
     m_targetExisted = ::stat(m_target.c_str(), &info) == 0;
@@ -189,15 +194,23 @@ void SafeFileReplacer::abandon()
     }
 }
 
-ReplaceResult replaceFile(const std::string& target, const void* data, size_t size)
+ReplaceResult replaceFile(const std::string& target, const void* data, size_t size, LinkHandling links)
 {
     SafeFileReplacer replacer;
-    const ReplaceResult begun = replacer.begin(target);
+    const ReplaceResult begun = replacer.begin(target, links);
     if (begun != ReplaceResult::Ok)
         return begun;
     if (!replacer.write(data, size))
         return ReplaceResult::WriteFailed;
     return replacer.commit();
+}
+
+bool isOwnRegularFileOrMissing(const std::string& path)
+{
+    struct stat info = {};
+    if (::lstat(path.c_str(), &info) != 0)
+        return errno == ENOENT;
+    return S_ISREG(info.st_mode) && info.st_uid == ::geteuid();
 }
 
 bool isReplacementSiblingName(const std::string& name, const std::string& targetName)

@@ -36,11 +36,23 @@ enum class [[nodiscard]] ReplaceResult{
     TargetExists,
 };
 
+// Whether a replacement follows a link that has the target's name. The
+// program's own files (recovery copies) never do: a link planted there must
+// not send their content into another file.
+enum class LinkHandling
+{
+    // The file the link names is replaced and the link kept.
+    Follow,
+    // Only a regular file of this user (not a link) or no file at all may
+    // have the name; anything else gives NotAFile.
+    Refuse,
+};
+
 // Replaces (or creates) one file. begin() makes a new sibling
 // "<target>.<hex>.tmp" in the target's folder; write() appends to it;
 // commit() flushes it, gives it the old file's permissions and renames it
-// over the target. A link is followed: the file it points to is replaced and
-// the link kept. Until commit() succeeds the target is untouched; a replacer
+// over the target. A link is followed (the file it points to is replaced and
+// the link kept) unless begin() is told to refuse links. Until commit() succeeds the target is untouched; a replacer
 // destroyed without a successful commit removes its sibling.
 class SafeFileReplacer
 {
@@ -50,7 +62,7 @@ public:
     SafeFileReplacer(const SafeFileReplacer&) = delete;
     SafeFileReplacer& operator=(const SafeFileReplacer&) = delete;
 
-    ReplaceResult begin(const std::string& target);
+    ReplaceResult begin(const std::string& target, LinkHandling links = LinkHandling::Follow);
     // False once any write has failed; commit() then says WriteFailed.
     bool write(const void* data, size_t size);
     ReplaceResult commit();
@@ -76,7 +88,12 @@ private:
 };
 
 // Writes `size` bytes as the new content of `target` through a SafeFileReplacer.
-ReplaceResult replaceFile(const std::string& target, const void* data, size_t size);
+ReplaceResult replaceFile(const std::string& target, const void* data, size_t size,
+                          LinkHandling links = LinkHandling::Follow);
+
+// True when nothing has the name, or a regular file of this user has it
+// itself (not through a link).
+bool isOwnRegularFileOrMissing(const std::string& path);
 
 // True for the name of a sibling that a replacement of `targetName` makes:
 // "<target name>.<1 to 16 lowercase hex digits>.tmp".

@@ -101,13 +101,19 @@ uint32_t get32(const uint8_t* b)
     return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
 }
 
+// The process at the other end of a connected socket belongs to this user.
+bool isOwnPeer(int fd)
+{
+    ucred peer = {};
+    socklen_t length = sizeof(peer);
+    return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) == 0 && peer.uid == ::getuid();
+}
+
 // One connection: the peer must be this user; a well-formed message is
 // answered with one byte and handed to the receiver.
 void serve(int fd)
 {
-    ucred peer = {};
-    socklen_t length = sizeof(peer);
-    if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &peer, &length) != 0 || peer.uid != ::getuid())
+    if (!isOwnPeer(fd))
         return;
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kReadTimeoutMs);
     uint8_t header[4];
@@ -168,32 +174,79 @@ bool makeAddress(const std::string& path, sockaddr_un& address)
     return true;
 }
 
+enum class FolderState
+{
+    Private,
+    // It exists but others may enter it, or it is not a folder of this user.
+    NotPrivate,
+    // It could not be made or looked at.
+    Unusable,
+};
+
 // Creates the folder (0700) when missing and checks it is a real folder of
 // this user that nobody else may enter.
-std::string checkFolder(const std::string& folder)
+FolderState checkFolder(const std::string& folder, std::string& message)
 {
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
-        return "cannot create " + folder + ": " + std::strerror(errno);
+    {
+        message = "cannot create " + folder + ": " + std::strerror(errno);
+        return FolderState::Unusable;
+    }
     struct stat info = {};
     if (::lstat(folder.c_str(), &info) != 0)
-        return "cannot read " + folder + ": " + std::strerror(errno);
+    {
+        message = "cannot read " + folder + ": " + std::strerror(errno);
+        return FolderState::Unusable;
+    }
     if (!S_ISDIR(info.st_mode) || info.st_uid != ::getuid() || (info.st_mode & 077) != 0)
-        return folder + " is not a private folder of this user (it must be a folder with mode 0700); "
-                        "the program runs without handing later starts to this one";
-    return {};
+    {
+        message = folder + " is not a private folder of this user (it must be a folder with mode 0700); "
+                           "later starts are not handed to the running program";
+        return FolderState::NotPrivate;
+    }
+    return FolderState::Private;
+}
+
+// Opens (or creates) the lock without following a link; -1 unless it is a
+// regular file of this user.
+int openLock(const std::string& path, std::string& message)
+{
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+    if (fd < 0)
+    {
+        message = "cannot open " + path + ": " + std::strerror(errno);
+        return -1;
+    }
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::getuid())
+    {
+        ::close(fd);
+        message = path + " is not a regular file of this user";
+        return -1;
+    }
+    return fd;
 }
 
 InstanceClaim handOver(const std::string& socketPath, const std::vector<std::string>& items)
 {
     sockaddr_un address;
     if (!makeAddress(socketPath, address))
-        return {InstanceRole::Failed, "the runtime folder's path is too long"};
+        return {InstanceRole::Failed, InstanceProblem::NoAnswer, socketPath, "the runtime folder's path is too long"};
+    const InstanceClaim notOurs{InstanceRole::Failed, InstanceProblem::FileNotOurs, socketPath,
+                                socketPath + " is not a socket of a program of this user"};
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kConnectTimeoutMs);
     int fd = -1;
     // The first process may still be starting: it takes the lock before it
     // listens.
     while (true)
     {
+        // connect() would follow a link: only a socket of this user is
+        // spoken to. A regular file of this user is a stale socket that the
+        // starting program has yet to replace.
+        struct stat info = {};
+        if (::lstat(socketPath.c_str(), &info) == 0 &&
+            (info.st_uid != ::getuid() || !(S_ISSOCK(info.st_mode) || S_ISREG(info.st_mode))))
+            return notOurs;
         fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
         if (fd >= 0 && ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0)
             break;
@@ -201,8 +254,15 @@ InstanceClaim handOver(const std::string& socketPath, const std::vector<std::str
             ::close(fd);
         fd = -1;
         if (std::chrono::steady_clock::now() > deadline)
-            return {InstanceRole::Failed, "Quillmark is running but does not answer (" + socketPath + ")"};
+            return {InstanceRole::Failed, InstanceProblem::NoAnswer, socketPath,
+                    "Quillmark is running but does not answer (" + socketPath + ")"};
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    // The names of this user's files go only to a program of this user.
+    if (!isOwnPeer(fd))
+    {
+        ::close(fd);
+        return notOurs;
     }
     const std::vector<uint8_t> message = frame(items);
     uint8_t answer = 0;
@@ -212,8 +272,9 @@ InstanceClaim handOver(const std::string& socketPath, const std::vector<std::str
                       answer == 1;
     ::close(fd);
     if (!sent)
-        return {InstanceRole::Failed, "Quillmark is running but did not take the files"};
-    return {InstanceRole::HandedOver, {}};
+        return {InstanceRole::Failed, InstanceProblem::NoAnswer, socketPath,
+                "Quillmark is running but did not take the files"};
+    return {InstanceRole::HandedOver, InstanceProblem::None, {}, {}};
 }
 } // namespace
 
@@ -229,25 +290,38 @@ InstanceClaim claimSingleInstance(const std::vector<std::string>& arguments, con
                                   HandOverReceiver receiver)
 {
     const std::string folder = singleInstanceFolder();
-    const std::string problem = checkFolder(folder);
-    if (!problem.empty())
-        return {InstanceRole::First, problem};
+    std::string message;
+    const FolderState state = checkFolder(folder, message);
+    if (state == FolderState::Unusable)
+        return {InstanceRole::First, InstanceProblem::None, folder, message};
 
+    // The lock is looked at even in a folder that is not private, so that a
+    // running program is never taken for one that ended abnormally.
     const std::string lockPath = folder + "/instance.lock";
-    const int lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    const int lockFd = openLock(lockPath, message);
     if (lockFd < 0)
-        return {InstanceRole::First, "cannot open " + lockPath + ": " + std::strerror(errno)};
+    {
+        if (state == FolderState::NotPrivate)
+            return {InstanceRole::Failed, InstanceProblem::FolderNotPrivate, folder, message};
+        return {InstanceRole::Failed, InstanceProblem::FileNotOurs, lockPath, message};
+    }
     const std::string socketPath = folder + "/instance.sock";
     if (::flock(lockFd, LOCK_EX | LOCK_NB) != 0)
     {
         ::close(lockFd);
+        // Whatever listens in a folder others may enter is not trusted.
+        if (state == FolderState::NotPrivate)
+            return {InstanceRole::Failed, InstanceProblem::FolderNotPrivate, folder,
+                    "Quillmark is running; " + message};
         std::vector<std::string> items{workingFolder};
         items.insert(items.end(), arguments.begin(), arguments.end());
         return handOver(socketPath, items);
     }
+    g_listener.lockFd = lockFd;
+    if (state == FolderState::NotPrivate)
+        return {InstanceRole::First, InstanceProblem::FolderNotPrivate, folder, message};
 
     // The lock is ours: a socket left by a process that died is stale.
-    g_listener.lockFd = lockFd;
     ::unlink(socketPath.c_str());
     sockaddr_un address;
     int pipeFds[2] = {-1, -1};
@@ -258,7 +332,8 @@ InstanceClaim claimSingleInstance(const std::vector<std::string>& arguments, con
     {
         if (fd >= 0)
             ::close(fd);
-        return {InstanceRole::First, "cannot listen on " + socketPath + ": " + std::strerror(errno)};
+        return {InstanceRole::First, InstanceProblem::None, socketPath,
+                "cannot listen on " + socketPath + ": " + std::strerror(errno)};
     }
     g_listener.socketFd = fd;
     g_listener.wakeRead = pipeFds[0];
@@ -269,7 +344,7 @@ InstanceClaim claimSingleInstance(const std::vector<std::string>& arguments, con
     // The framework ends the process with exit() when its display goes away:
     // the thread is stopped and joined then too, before the statics go.
     std::atexit(releaseSingleInstance);
-    return {InstanceRole::First, {}};
+    return {InstanceRole::First, InstanceProblem::None, {}, {}};
 }
 
 void releaseSingleInstance()

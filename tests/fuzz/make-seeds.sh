@@ -110,6 +110,20 @@ open(f"{seeds}/cd_image/with_text.bin", "wb").write(cue + b"\0" + english)
 open(f"{seeds}/cd_image/data_track.bin", "wb").write(
     b'FILE "disc.bin" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n'
     b'  TRACK 02 MODE1/2352\n    INDEX 01 00:00:12\n\0')
+# A first track numbered that high made the disc library write past its table.
+open(f"{seeds}/cd_image/first_track_82.bin", "wb").write(
+    b'FILE "disc.bin" BINARY\nTRACK 82 AUDIO\nINDEX 01 00:00:00\n')
+# A second FILE line made the library lose the first name.
+open(f"{seeds}/cd_image/two_files.bin", "wb").write(
+    b'FILE "disc.bin" BINARY\n FILE "disc.bin" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n  TRACK 02 AUDIO ')
+# A repeated INDEX 01 made it open the data file again and lose the first.
+open(f"{seeds}/cd_image/index_01_twice.bin", "wb").write(
+    b'FILE "disc.bin" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:05\n    INDEX 01 00:00:08\n'
+    b'CDTEXTFILE "disc.cdt"\n\0\x80\x91#')
+# An empty pack file made it lose the data file it had opened.
+open(f"{seeds}/cd_image/empty_pack_file.bin", "wb").write(
+    b'FILE "disc.bin" BINARY\n  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n  TRACK 02 AUDIO\n'
+    b'    INDEX 00 00:00:05\n INDEX 01 00:00:08\nCDTEXTFILE "disc.cdt"')
 
 def cda(track, start, length):
     fmt = struct.pack("<HHIII", 1, track, 0x12345678, start, length) + bytes([0, 2, 0, 0]) + bytes([0, 0, 10, 0])

@@ -27,7 +27,49 @@ namespace
 {
 std::mutex g_handOverLock;
 std::vector<std::vector<std::string>> g_handOvers;
+
+std::vector<std::string> g_startArguments;
+std::string g_startFolder;
+qm::platform::InstanceClaim g_startClaim;
+
+juce::String boxText(const char* key, const juce::String& path = {})
+{
+    return Tavrel::uiText(key).replace("%1", path).replace("##", "\n");
+}
+
+// What the user is told about the guard's refusal; empty when there is
+// nothing to tell.
+juce::String claimText(const qm::platform::InstanceClaim& claim)
+{
+    using qm::platform::InstanceProblem;
+    const juce::String path = juce::String::fromUTF8(claim.path.c_str());
+    juce::String text;
+    switch (claim.problem)
+    {
+    case InstanceProblem::None:
+        return {};
+    case InstanceProblem::FolderNotPrivate:
+        text = boxText("Other_InstanceFolderNotPrivate", path);
+        break;
+    case InstanceProblem::FileNotOurs:
+        text = boxText("Other_InstanceFileNotOurs", path);
+        break;
+    case InstanceProblem::NoAnswer:
+        return boxText("Other_InstanceNoAnswer");
+    }
+    if (claim.role == qm::platform::InstanceRole::Failed)
+        text = boxText("Other_InstanceAlreadyRunning") + "\n\n" + text;
+    return text;
+}
 } // namespace
+
+void CTVApp::setStart(std::vector<std::string> arguments, std::string workingFolder,
+                      qm::platform::InstanceClaim claim)
+{
+    g_startArguments = std::move(arguments);
+    g_startFolder = std::move(workingFolder);
+    g_startClaim = std::move(claim);
+}
 
 void CTVApp::receiveHandOver(std::vector<std::string> items)
 {
@@ -49,12 +91,7 @@ void CTVApp::deliverHandOvers()
     {
         if (items.empty())
             continue;
-        const juce::String folder = juce::String::fromUTF8(items[0].c_str());
-        juce::StringArray arguments;
-        for (size_t i = 1; i < items.size(); ++i)
-            arguments.add(juce::String::fromUTF8(items[i].data(), static_cast<int>(items[i].size())));
-        HandleCommandLine(arguments, juce::File::isAbsolutePath(folder) ? juce::File(folder)
-                                                                        : juce::File::getCurrentWorkingDirectory());
+        HandleCommandLine(std::vector<std::string>(items.begin() + 1, items.end()), items[0]);
     }
 }
 
@@ -67,6 +104,19 @@ void CTVApp::initialise(const juce::String&)
     // through a pipe it watches; one during start-up is answered once the
     // loop runs.
     qm::platform::installQuitSignalHandlers();
+    if (g_startClaim.role == qm::platform::InstanceRole::Failed)
+    {
+        // Another program may be running: nothing of its settings or
+        // recovery files is touched, only the reason is shown.
+        refusedStart = true;
+        CTVResourceManager::GetInstance();
+        if (CTVLookAndFeel* look = CTVLookAndFeel::GetInstance())
+            juce::LookAndFeel::setDefaultLookAndFeel(look);
+        showOkMessageBox(juce::MessageBoxIconType::WarningIcon, getApplicationName(), claimText(g_startClaim));
+        setApplicationReturnValue(1);
+        quit();
+        return;
+    }
     wakeFd = qm::platform::messageWakeFd();
     if (wakeFd >= 0)
         juce::LinuxEventLoop::registerFdCallback(wakeFd, [this](int) { answerWake(); });
@@ -90,7 +140,8 @@ void CTVApp::initialise(const juce::String&)
     if (host != nullptr)
         mainWindow = std::make_unique<CTVMainWindow>(*host);
 
-    HandleCommandLine(getCommandLineParameterArray(), juce::File::getCurrentWorkingDirectory());
+    showStartProblems();
+    HandleCommandLine(g_startArguments, g_startFolder);
     // There is no input method to switch off here; the in-place editors
     // still keep no undo history of their own.
     LabelWithInlineEditor::setUseUndoDisabledEditors(true);
@@ -98,6 +149,16 @@ void CTVApp::initialise(const juce::String&)
     startedUp = true;
     // Hand-overs that came while starting up.
     deliverHandOvers();
+}
+
+void CTVApp::showStartProblems()
+{
+    const juce::String guard = claimText(g_startClaim);
+    if (guard.isNotEmpty())
+        showOkMessageBox(juce::MessageBoxIconType::WarningIcon, getApplicationName(), guard);
+    if (host != nullptr && host->GetRefusedRecoveryFile().isNotEmpty())
+        showOkMessageBox(juce::MessageBoxIconType::WarningIcon, getApplicationName(),
+                         boxText("Other_InstanceFileNotOurs", host->GetRefusedRecoveryFile()));
 }
 
 void CTVApp::checkLastRun()
@@ -128,6 +189,13 @@ void CTVApp::checkLastRun()
 
 void CTVApp::shutdown()
 {
+    if (refusedStart)
+    {
+        juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
+        CTVLookAndFeel::Release();
+        CTVResourceManager::Release();
+        return;
+    }
     if (wakeFd >= 0)
         juce::LinuxEventLoop::unregisterFdCallback(wakeFd);
     wakeFd = -1;
@@ -158,6 +226,18 @@ void CTVApp::HandleCommandLine(const juce::StringArray& arguments, const juce::F
     if (host == nullptr)
         return;
     Tavrel::handleCommandLineFiles(Tavrel::commandLineFiles(arguments, workingDirectory), *host, mainWindow.get());
+}
+
+void CTVApp::HandleCommandLine(const std::vector<std::string>& arguments, const std::string& workingFolder)
+{
+    if (host == nullptr)
+        return;
+    juce::StringArray refused;
+    const juce::StringArray files = Tavrel::commandLineFiles(arguments, workingFolder, refused);
+    if (!refused.isEmpty())
+        showOkMessageBox(juce::MessageBoxIconType::WarningIcon, getApplicationName(),
+                         boxText("Other_InvalidFileNames", refused.joinIntoString("\n")));
+    Tavrel::handleCommandLineFiles(files, *host, mainWindow.get());
 }
 
 void CTVApp::anotherInstanceStarted(const juce::String& commandLine)

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/instance/SingleInstance.h"
+
 class CTVHost;
 class CTVMainWindow;
 
@@ -43,6 +45,9 @@ public:
 
     // Opens or adds the files of a command line given in that folder.
     void HandleCommandLine(const juce::StringArray& arguments, const juce::File& workingDirectory);
+    // The same for arguments and a folder as the system passes them (bytes);
+    // names that are not valid text are left out and shown to the user.
+    void HandleCommandLine(const std::vector<std::string>& arguments, const std::string& workingFolder);
 
     CTVMainWindow* getMainWindow() const { return mainWindow.get(); }
 
@@ -51,14 +56,24 @@ public:
     // question included) and are then handled on the message thread.
     static void receiveHandOver(std::vector<std::string> items);
 
+    // This start's own arguments (bytes, without the program) and working
+    // folder, and what the single-instance guard said; set by the process
+    // entry before the framework runs. A start that the guard refused only
+    // tells the user why and ends with 1, touching nothing else.
+    static void setStart(std::vector<std::string> arguments, std::string workingFolder,
+                         qm::platform::InstanceClaim claim);
+
 private:
     // A quit signal or a later start woke the message loop.
     void answerWake();
     void checkLastRun();
+    // Tells the user what the guard or the controller refused at start-up.
+    void showStartProblems();
 
     void deliverHandOvers();
 
     bool startedUp = false;
+    bool refusedStart = false;
     // The watched read end of the wake-up pipe; -1 when not watched.
     int wakeFd = -1;
     CTVHost* host = nullptr;

@@ -2,6 +2,7 @@
 
 #include "app/host/CTVHost.h"
 #include "app/songlist/SongListFlows.h"
+#include "platform/text/Utf8Text.h"
 #include "session/export/DiscBurnSession.h"
 #include "ui/main/CTVMainWindow.h"
 
@@ -18,6 +19,44 @@ juce::StringArray commandLineFiles(const juce::StringArray& arguments, const juc
             files.add(workingDirectory.getChildFile(argument).getFullPathName());
     }
     return files;
+}
+
+namespace
+{
+// A name that is not valid text, readable: printable ASCII as it is, every
+// other byte as \xHH.
+juce::String shownBytes(const std::string& bytes)
+{
+    juce::String shown;
+    for (const char c : bytes)
+    {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte < 0x7F)
+            shown += juce::String::charToString(static_cast<juce::juce_wchar>(byte));
+        else
+            shown += "\\x" + juce::String::toHexString(static_cast<int>(byte)).paddedLeft('0', 2).toUpperCase();
+    }
+    return shown;
+}
+} // namespace
+
+juce::StringArray commandLineFiles(const std::vector<std::string>& arguments, const std::string& workingFolder,
+                                   juce::StringArray& refused)
+{
+    const bool folderIsText = qm::platform::isValidUtf8(workingFolder);
+    const juce::File folder = folderIsText && juce::File::isAbsolutePath(juce::String::fromUTF8(workingFolder.c_str()))
+                                  ? juce::File(juce::String::fromUTF8(workingFolder.c_str()))
+                                  : juce::File::getCurrentWorkingDirectory();
+    juce::StringArray names;
+    for (const std::string& argument : arguments)
+    {
+        const bool relative = !argument.empty() && argument.front() != '/';
+        if (!qm::platform::isValidUtf8(argument) || (relative && !folderIsText))
+            refused.add(shownBytes(relative && !folderIsText ? workingFolder + "/" + argument : argument));
+        else
+            names.add(juce::String::fromUTF8(argument.data(), static_cast<int>(argument.size())));
+    }
+    return commandLineFiles(names, folder);
 }
 
 void handleCommandLineFiles(const juce::StringArray& files, CTVHost& host, CTVMainWindow* window)

@@ -2,6 +2,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <string>
+#include <vector>
+
 class CTVHost;
 class CTVMainWindow;
 
@@ -12,6 +15,14 @@ namespace Tavrel
 // made absolute against the folder the command was given in, an empty
 // argument kept as an empty name.
 juce::StringArray commandLineFiles(const juce::StringArray& arguments, const juce::File& workingDirectory);
+
+// The same for arguments and a working folder as the system passes them
+// (bytes). A name that is not valid UTF-8 names no file: it is left out and
+// added to `refused`, shown with its odd bytes as \xHH, for the user to be
+// told. Relative names are refused too when the working folder's own name is
+// not valid UTF-8.
+juce::StringArray commandLineFiles(const std::vector<std::string>& arguments, const std::string& workingFolder,
+                                   juce::StringArray& refused);
 
 // One song-list file is opened as the list; any other files go to the main
 // window as if dropped on it; none does nothing.

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "app/devices/DeviceChangeMessage.h"
 #include "app/songlist/SongListFile.h"
 #include "tests/app/host/HostFixture.h"
@@ -72,6 +74,35 @@ TEST_F(HostSession, RecoveryFiles)
         songs += element->getTagName() == "Track";
     EXPECT_EQ(songs, 2);
     EXPECT_TRUE(Recovery("TavrelBackup.qmpl").loadFileAsString().contains("Second"));
+}
+
+// A link planted in place of a recovery file is refused at start-up: the
+// list is written neither into the linked file nor anywhere else.
+TEST_F(HostSession, ALinkedRecoveryFileIsRefused)
+{
+    for (const char* name : {"TavrelBackup.qmpl", "TavrelLast.qmpl"})
+    {
+        SCOPED_TRACE(name);
+        std::filesystem::remove_all(Recovery("").getFullPathName().toStdString());
+        std::filesystem::create_directories(Recovery("").getFullPathName().toStdString());
+        const std::filesystem::path elsewhere = folder.file("elsewhere.txt");
+        std::ofstream(elsewhere) << "theirs";
+        std::filesystem::create_symlink(elsewhere, Recovery(name).getFullPathName().toStdString());
+        Recovery(name == std::string("TavrelLast.qmpl") ? "TavrelBackup.qmpl" : "TavrelLast.qmpl")
+            .replaceWithText("ours");
+        CreateHost();
+        EXPECT_EQ(host->GetRefusedRecoveryFile(), Recovery(name).getFullPathName());
+        EXPECT_TRUE(host->GetBackupPath().isEmpty());
+        EXPECT_TRUE(host->GetLastSessionPath().isEmpty());
+        AddSong("a.wav", 0.2);
+        DestroyHost();
+        EXPECT_EQ(juce::File(elsewhere.string()).loadFileAsString(), "theirs");
+        EXPECT_TRUE(std::filesystem::is_symlink(Recovery(name).getFullPathName().toStdString()));
+    }
+    std::filesystem::remove(Recovery("TavrelLast.qmpl").getFullPathName().toStdString());
+    CreateHost();
+    EXPECT_TRUE(host->GetRefusedRecoveryFile().isEmpty());
+    DestroyHost();
 }
 
 TEST_F(HostSession, SongListPathAndRecentLists)

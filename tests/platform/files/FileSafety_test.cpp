@@ -106,6 +106,29 @@ TEST(FileSafety, RefusalsLeaveEverythingAsItWas)
     EXPECT_EQ(namesIn(folder.path()), before);
 }
 
+// The program's own files refuse a link in their place, to a file or to a
+// name not yet taken, and change nothing; a regular file is replaced.
+TEST(FileSafety, RefusingLinksWritesNothingThroughThem)
+{
+    qm::test::TempFolder folder;
+    put(folder.file("elsewhere.txt"), "theirs");
+    fs::create_symlink(folder.file("elsewhere.txt"), folder.file("link.qmpl"));
+    fs::create_symlink(folder.file("made.txt"), folder.file("dangling.qmpl"));
+    put(folder.file("own.qmpl"), "old");
+    const auto refusing = [](const fs::path& path) {
+        return qm::platform::replaceFile(path.string(), "new", 3, qm::platform::LinkHandling::Refuse);
+    };
+    EXPECT_EQ(refusing(folder.file("link.qmpl")), ReplaceResult::NotAFile);
+    EXPECT_EQ(refusing(folder.file("dangling.qmpl")), ReplaceResult::NotAFile);
+    EXPECT_EQ(refusing(folder.file("own.qmpl")), ReplaceResult::Ok);
+    EXPECT_EQ(refusing(folder.file("new.qmpl")), ReplaceResult::Ok);
+    EXPECT_EQ(contentOf(folder.file("elsewhere.txt")), "theirs");
+    EXPECT_EQ(contentOf(folder.file("own.qmpl")), "new");
+    EXPECT_TRUE(fs::is_symlink(folder.file("link.qmpl")));
+    EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"dangling.qmpl", "elsewhere.txt", "link.qmpl",
+                                                                "new.qmpl", "own.qmpl"}));
+}
+
 TEST(FileSafety, AFullDiskKeepsTheOldFileAndLeavesNoSibling)
 {
     qm::test::TempFolder folder;

@@ -16,6 +16,31 @@ class Program : public ::testing::Test, protected qm::test::ProgramUnderTest
 {
 protected:
     void Capture(const std::string& name) { ProgramUnderTest::Capture("Program", name); }
+    // A box of the program (named after it) that is on the screen; the
+    // framework keeps other windows of that name that are not shown.
+    std::string Box()
+    {
+        // Taken once the same box has been found twice, 300 ms apart, so
+        // that it has been drawn.
+        std::string id;
+        std::string seen;
+        qm::test::PumpUntil(
+            [&] {
+                seen = id;
+                id = qm::test::runCommandOutput("xdotool search --onlyvisible --name '^QUILLMARK$' | tail -n1");
+                while (!id.empty() && (id.back() == '\n' || id.back() == ' '))
+                    id.pop_back();
+                if (id.empty() || id != seen)
+                {
+                    qm::test::PumpFor(300);
+                    return false;
+                }
+                return true;
+            },
+            60);
+        EXPECT_FALSE(id.empty()) << "no box on the screen";
+        return id;
+    }
 };
 
 // A first start quits with Ctrl+Q and notes a normal end; a killed run makes
@@ -87,23 +112,61 @@ TEST_F(Program, LaterStartsHandTheirFilesOver)
     const std::string added = (songs / "x.wav").string();
     EXPECT_TRUE(BackupHas(added)) << "the first program added " << added;
     Capture("handed-over");
+
+    // A handed-over name that is not valid UTF-8 is refused and shown; the
+    // file its overlong NUL would cut it down to is not added.
+    qm::test::WriteWav(songs / "nul", 44100, 2, 4410, false, [](int, int) { return 0.1f; });
+    qm::test::WriteWav(songs / "y.wav", 44100, 2, 4410, false, [](int, int) { return 0.1f; });
+    EXPECT_EQ(qm::test::runCommand("cd " + qm::test::shellQuote(songs.string()) + " && " +
+                                   qm::test::shellQuote(QM_PROGRAM) +
+                                   " \"$(printf 'nul\\300\\200x.wav')\" y.wav >/dev/null 2>&1"),
+              0);
+    const std::string refusal = Box();
+    ASSERT_FALSE(refusal.empty());
+    Capture("handed-over-invalid-name");
+    Keys(refusal, "Return");
+    EXPECT_TRUE(BackupHas((songs / "y.wav").string()));
+    EXPECT_EQ(Read(Backup()).find((songs / "nul").string() + "<"), std::string::npos);
     Keys(window, "ctrl+q");
     EXPECT_EQ(Finish(), 0);
 }
 
-// A runtime folder that others may enter is refused with a message; the
-// program runs without the guard.
-TEST_F(Program, AnOpenRuntimeFolderIsRefused)
+// A runtime folder that others may enter is shown to the user, with how to
+// mend it. The first start runs all the same; a later one finds it through
+// its lock, says so in its language and ends, without a second main window
+// and without taking the running program for one that crashed.
+TEST_F(Program, AnOpenRuntimeFolderIsShownAndALaterStartEnds)
 {
     fs::create_directories(runtime.path() / "quillmark");
     fs::permissions(runtime.path() / "quillmark", fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec,
                     fs::perm_options::replace);
     Start();
+    const std::string box = Box();
+    ASSERT_FALSE(box.empty());
+    Capture("open-folder-first-start");
+    Keys(box, "Return");
     const std::string window = Window();
     ASSERT_FALSE(window.empty());
-    const std::string log = Log();
-    EXPECT_NE(log.find("is not a private folder"), std::string::npos) << log;
+    EXPECT_TRUE(qm::test::PumpUntil([&] { return NormalQuit() == 0; }, 20)) << "a run is going on";
+
+    for (const char* language : {"C.UTF-8", "ja_JP.UTF-8"})
+    {
+        SCOPED_TRACE(language);
+        juce::ChildProcess later;
+        const std::string line = std::string("LANG=") + language + " LC_ALL= LC_MESSAGES= exec " +
+                                 qm::test::shellQuote(QM_PROGRAM) + " x.wav >/dev/null 2>&1";
+        ASSERT_TRUE(later.start(juce::StringArray{"/bin/sh", "-c", juce::String(line)}, 0));
+        const std::string refusal = Box();
+        ASSERT_FALSE(refusal.empty());
+        Capture(std::string("open-folder-later-start-") + (language[0] == 'j' ? "ja" : "en"));
+        Keys(refusal, "Return");
+        ASSERT_TRUE(later.waitForProcessToFinish(60000));
+        EXPECT_EQ(later.getExitCode(), 1u);
+    }
+    EXPECT_EQ(qm::test::runCommandOutput("xdotool search --name '^untitled.qmpl - QUILLMARK$' | wc -l"), "1\n");
+    EXPECT_EQ(NormalQuit(), 0) << "the later starts left the running program's mark alone";
     Keys(window, "ctrl+q");
     EXPECT_EQ(Finish(), 0);
+    EXPECT_EQ(NormalQuit(), 1);
 }
 } // namespace

@@ -32,6 +32,34 @@ TEST(CommandLine, ArgumentsAreNames)
         EXPECT_EQ(Tavrel::commandLineFiles(c.arguments, here), c.files) << c.arguments.joinIntoString("|");
 }
 
+// Arguments come as bytes: a name that is not valid UTF-8 (an overlong NUL
+// would cut it short and name another file) is refused, whole.
+TEST(CommandLine, NamesThatAreNotTextAreRefused)
+{
+    const struct
+    {
+        std::vector<std::string> arguments;
+        std::string folder;
+        std::vector<std::string> files;
+        juce::StringArray refused;
+    } cases[] = {
+        {{"nul\xC0\x80x.wav", "ok.wav"}, "/work/here", {"/work/here/ok.wav"}, {"nul\\xC0\\x80x.wav"}},
+        {{"/m/\xED\xA0\x80.wav"}, "/work", {}, {"/m/\\xED\\xA0\\x80.wav"}},
+        {{"/m/\xF4\x90\x80\x80.wav", "/m/\xE6\xAD\x8C.wav"}, "/", {"/m/\xE6\xAD\x8C.wav"}, {"/m/\\xF4\\x90\\x80\\x80.wav"}},
+        {{"a.wav", "/abs.wav", ""}, "/odd\xFF", {"/abs.wav", ""}, {"/odd\\xFF/a.wav"}},
+    };
+    for (const auto& c : cases)
+    {
+        juce::StringArray refused;
+        const juce::StringArray files = Tavrel::commandLineFiles(c.arguments, c.folder, refused);
+        juce::StringArray expected;
+        for (const auto& file : c.files)
+            expected.add(juce::String::fromUTF8(file.c_str()));
+        EXPECT_EQ(files, expected) << c.folder;
+        EXPECT_EQ(refused, c.refused) << c.folder;
+    }
+}
+
 // After a crash: the leftover disc images and temporary files go; other
 // names, link targets and full folders of that name stay.
 TEST(Leftovers, OnlyTheProgramsOwn)
