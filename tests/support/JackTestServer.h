@@ -477,13 +477,24 @@ private:
         return {};
     }
 
+    // What jackd said, less its banner, and what to do about a full
+    // registry.
     std::string LogTail() const
     {
         const juce::StringArray lines = juce::StringArray::fromLines(juce::File(m_log).loadFileAsString().trim());
-        juce::StringArray tail;
-        for (int i = std::max(0, lines.size() - 8); i < lines.size(); ++i)
-            tail.add("  " + lines[i]);
-        return tail.joinIntoString("\n").toStdString() + "\n(" + m_log + ")";
+        juce::StringArray said;
+        for (const juce::String& line : lines)
+            if (!line.startsWith("jackdmp ") && !line.startsWith("Copyright") && !line.contains("WARRANTY") &&
+                !line.startsWith("This is free software") && !line.startsWith("under certain conditions"))
+                said.add("  " + line);
+        while (said.size() > 8)
+            said.remove(0);
+        std::string text = said.joinIntoString("\n").toStdString() + "\n(" + m_log + ")";
+        if (lines.joinIntoString("\n").contains("Too many servers"))
+            text += "\nThe JACK registry in /dev/shm holds eight servers, dead ones included; other JACK servers "
+                    "run now, so the dead entries cannot be removed. Once no JACK server runs, the next test "
+                    "removes them.";
+        return text;
     }
 
 protected:
