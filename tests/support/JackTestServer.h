@@ -280,9 +280,9 @@ protected:
         RecordServer(m_server);
         StartGuardian();
         bool exited = false;
+        int status = 0;
         const bool up = WaitFor(
             [&] {
-                int status = 0;
                 if (::waitpid(m_server, &status, WNOHANG) == m_server)
                 {
                     exited = true;
@@ -298,7 +298,10 @@ protected:
             },
             std::chrono::seconds(10));
         ASSERT_TRUE(up && !exited) << "the JACK server \"" << name << "\" did not start"
-                                   << (exited ? " (jackd ended; package jackd2 is needed)" : "") << ":\n"
+                                   << (!exited                                             ? ""
+                                       : WIFEXITED(status) && WEXITSTATUS(status) == 127 ? " (no jackd: package jackd2)"
+                                                                                          : " (jackd ended)")
+                                   << ":\n"
                                    << LogTail();
     }
 
