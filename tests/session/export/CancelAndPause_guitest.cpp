@@ -122,7 +122,14 @@ public:
     }
     void timerCallback() override
     {
-        if (m_events.running == nullptr || m_events.finished)
+        // Only the export it was made for: a later export in the same test
+        // must not be paused at random.
+        if (m_events.finished)
+        {
+            stopTimer();
+            return;
+        }
+        if (m_events.running == nullptr)
             return;
         if (m_left <= 0)
         {
