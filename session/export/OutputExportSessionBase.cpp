@@ -211,6 +211,10 @@ bool OutputExportSessionBase::storeDetectedGains(juce::Thread* sessionThread, co
     const juce::MessageManagerLock lock(sessionThread);
     if (!lock.lockWasGained())
         return false;
+    // A cancel that came while the lock was awaited (the message thread ran
+    // it first) ends the session here: no gain of it is stored.
+    if (gains != nullptr && m_cancelled.load())
+        return false;
     CTVHost* host = CTVHost::GetStoredInstance();
     if (host == nullptr)
         return true;

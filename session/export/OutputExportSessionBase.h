@@ -97,7 +97,8 @@ protected:
 
 private:
     // Writes the detected gains into the records (or clears them) under the
-    // message-manager lock; false when the lock could not be had.
+    // message-manager lock; false when the lock could not be had, or when
+    // the session was cancelled before detected gains were written.
     bool storeDetectedGains(juce::Thread* sessionThread, const std::vector<float>* gains);
 
     CommonExportParameter m_common;

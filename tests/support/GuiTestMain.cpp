@@ -2,8 +2,10 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "tests/support/MinimalApplication.h"
+#include "tests/support/TestWatchdog.h"
 
 #include <clocale>
+#include <memory>
 
 int main(int argc, char** argv)
 {
@@ -11,5 +13,12 @@ int main(int argc, char** argv)
     qm::test::InstallMinimalApplication();
     juce::ScopedJuceInitialiser_GUI juceInit;
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    // A test that hangs ends with a message instead of at the runner's
+    // time-out; the watchdog is gone before the framework shuts down.
+    auto& listeners = ::testing::UnitTest::GetInstance()->listeners();
+    auto* watchdog = new qm::test::TestWatchdog(qm::test::TestWatchdog::limitFromEnvironment());
+    listeners.Append(watchdog);
+    const int result = RUN_ALL_TESTS();
+    delete listeners.Release(watchdog);
+    return result;
 }

@@ -2,12 +2,16 @@
 
 // Answers the next modal window in place of a user. Made before the call that
 // runs a modal loop; from a timer, which runs inside that loop, it waits for a
-// modal component, records what an alert window shows (title, message,
-// buttons and the keys each button answers to), and answers by a button's
-// text, by a real key through the X server, or by the test's own action. When
-// no modal window comes within the time, or the button is not there, it ends
-// every modal loop and fails the test instead of hanging. For the tests of
-// the user interface (it reads the message the program's alert windows keep).
+// modal component the test accepts, records what an alert window shows
+// (title, message, buttons and the keys each button answers to), and answers
+// by a button's text, by a real key through the X server, or by the test's
+// own action. Then it watches the window go. The test fails, and every modal
+// loop is ended so that nothing hangs, when no accepted window comes within
+// the time, when the button is not there, or when the answered window is
+// still modal that long after the answer (a key that never arrived, or
+// another modal component that came over the window and blocks it). For the
+// tests of the user interface (it reads the message the program's alert
+// windows keep).
 
 #include <gtest/gtest.h>
 
@@ -18,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/ModalStack.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/XInput.h"
 #include "ui/look/CTVLookAndFeel.h"
@@ -39,9 +44,12 @@ public:
 
     using Action = std::function<void(juce::Component& modal, ModalResponder& responder)>;
 
+    // The window must come within `seconds` of this, and go within as long
+    // after the answer.
     explicit ModalResponder(Action action, int seconds = 20)
         : m_action(std::move(action)),
-          m_deadline(std::chrono::steady_clock::now() + std::chrono::seconds(seconds))
+          m_limit(std::chrono::seconds(seconds)),
+          m_deadline(std::chrono::steady_clock::now() + m_limit)
     {
         startTimer(10);
     }
@@ -62,9 +70,9 @@ public:
     }
     // Sends a real key (an xdotool key name) to the modal window. It goes
     // from a process of its own, so the loop keeps running meanwhile. On a
-    // busy machine a key can get lost on its way: while the window stays
-    // modal the key is sent again every second, and after five tries every
-    // modal loop is ended with a failure instead of hanging.
+    // busy machine a key can get lost on its way: while the window stays the
+    // foremost modal one the key is sent again every second, and after five
+    // tries every modal loop is ended with a failure instead of hanging.
     static Action pressKey(const std::string& key)
     {
         return [key](juce::Component& modal, ModalResponder& responder) {
@@ -73,18 +81,20 @@ public:
         };
     }
 
-    // Only modal windows the test accepts are answered; others (a session's
-    // progress window) are waited past.
+    // Only modal windows the test accepts are answered; others (an open
+    // sheet, a session's progress window) are waited past.
     void acceptOnly(std::function<bool(juce::Component&)> accept) { m_accept = std::move(accept); }
 
     bool answered() const { return m_answered; }
     bool timedOut() const { return m_timedOut; }
+    // The answered window has left the modal stack (or was deleted).
+    bool gone() const { return m_gone; }
     const Seen& seen() const { return m_seen; }
 
-    // Ends every modal loop with a failure.
+    // Ends every modal loop with a failure that shows what was modal.
     void fail(const std::string& why)
     {
-        ADD_FAILURE() << why;
+        ADD_FAILURE() << why << "\n" << DescribeModalStack();
         juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
     }
 
@@ -106,6 +116,8 @@ public:
     }
 
 private:
+    static constexpr int kKeyTries = 5;
+
     static void sendKey(juce::Component& modal, const std::string& key)
     {
         const std::string id = xinput::windowId(modal);
@@ -115,33 +127,18 @@ private:
 
     void watchKey(juce::Component& modal, const std::string& key)
     {
-        m_keyWindow = &modal;
+        if (&modal != m_window.getComponent())
+            return;
         m_key = key;
         m_keyTries = 1;
-        startTimer(1000);
+        m_keySent = std::chrono::steady_clock::now();
     }
 
     void timerCallback() override
     {
-        if (!m_key.empty())
+        if (m_answered)
         {
-            juce::Component* window = m_keyWindow.getComponent();
-            if (window == nullptr || juce::Component::getCurrentlyModalComponent() != window)
-            {
-                stopTimer();
-                m_key.clear();
-            }
-            else if (m_keyTries < 5)
-            {
-                ++m_keyTries;
-                sendKey(*window, m_key);
-            }
-            else
-            {
-                stopTimer();
-                m_key.clear();
-                fail("the key never reached the modal window");
-            }
+            watchGoing();
             return;
         }
         juce::Component* modal = juce::Component::getCurrentlyModalComponent();
@@ -158,7 +155,48 @@ private:
         stopTimer();
         record(*modal);
         m_answered = true;
+        m_window = modal;
         m_action(*modal, *this);
+        // The action may have failed (every loop ended) or closed the
+        // window already; otherwise it must go in time.
+        m_deadline = std::chrono::steady_clock::now() + m_limit;
+        watchGoing();
+        if (!m_gone)
+            startTimer(50);
+    }
+
+    // Until the answered window leaves the modal stack: the key goes again
+    // while it stays in front; a window that stays past the deadline, in
+    // front or under another modal component, fails the test.
+    void watchGoing()
+    {
+        juce::Component* window = m_window.getComponent();
+        if (window == nullptr || !window->isCurrentlyModal(false))
+        {
+            stopTimer();
+            m_gone = true;
+            return;
+        }
+        const auto now = std::chrono::steady_clock::now();
+        const bool inFront = juce::Component::getCurrentlyModalComponent() == window;
+        if (!m_key.empty() && inFront && now - m_keySent >= std::chrono::seconds(1))
+        {
+            if (m_keyTries >= kKeyTries)
+            {
+                stopTimer();
+                fail("the key " + m_key + " never reached the modal window \"" + m_seen.title.toStdString() + "\"");
+                return;
+            }
+            ++m_keyTries;
+            m_keySent = now;
+            sendKey(*window, m_key);
+        }
+        if (now > m_deadline)
+        {
+            stopTimer();
+            fail("the modal window \"" + m_seen.title.toStdString() + "\" was answered but did not go" +
+                 (inFront ? "" : "; another modal component is in front of it"));
+        }
     }
 
     void record(juce::Component& modal)
@@ -184,13 +222,16 @@ private:
     }
 
     Action m_action;
+    std::chrono::steady_clock::duration m_limit;
     std::chrono::steady_clock::time_point m_deadline;
     std::function<bool(juce::Component&)> m_accept;
-    juce::Component::SafePointer<juce::Component> m_keyWindow;
+    juce::Component::SafePointer<juce::Component> m_window;
     std::string m_key;
     int m_keyTries = 0;
+    std::chrono::steady_clock::time_point m_keySent;
     Seen m_seen;
     bool m_answered = false;
     bool m_timedOut = false;
+    bool m_gone = false;
 };
 } // namespace qm::test

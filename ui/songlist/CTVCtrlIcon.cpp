@@ -21,7 +21,14 @@ void CTVCtrlIcon::setImage(const juce::Image& image, int frameCount)
 void CTVCtrlIcon::startAnimation()
 {
     m_animating = true;
-    startTimer(kFrameIntervalMs);
+    startTimer(m_frameIntervalMs);
+}
+
+void CTVCtrlIcon::setFrameInterval(int milliseconds)
+{
+    m_frameIntervalMs = std::max(1, milliseconds);
+    if (m_animating)
+        startTimer(m_frameIntervalMs);
 }
 
 void CTVCtrlIcon::stopAnimation()

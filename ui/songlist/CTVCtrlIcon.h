@@ -5,9 +5,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // A small animated icon: frames one above the other in one image. Idle it
-// shows frame 0, animating the frames cycle every 160 ms, done it shows
-// frame 1. Message thread; start, stop and the timer repaint under the
-// message-manager lock.
+// shows frame 0, animating the frames cycle (each for the frame interval,
+// 160 ms unless set otherwise), done it shows frame 1. Message thread;
+// start, stop and the timer repaint under the message-manager lock.
 class CTVCtrlIcon : public juce::Component, public CBfcComponent, private juce::Timer
 {
 public:
@@ -21,6 +21,10 @@ public:
 
     void startAnimation();
     void stopAnimation();
+    // How long each frame shows while animating (at least 1 ms); a running
+    // animation goes on at the new pace.
+    void setFrameInterval(int milliseconds);
+    int getFrameInterval() const { return m_frameIntervalMs; }
     // Back to idle: frame 0.
     void reset();
 
@@ -35,6 +39,7 @@ private:
     void timerCallback() override;
 
     juce::Image m_image;
+    int m_frameIntervalMs = kFrameIntervalMs;
     int m_frame = 0;
     int m_frameCount = 0;
     int m_frameWidth = 0;

@@ -198,7 +198,14 @@ public:
     }
     void timerCallback() override
     {
-        if (m_events.running == nullptr || m_events.finished)
+        // Only the export it was made for: a later export in the same test
+        // must not be paused at random.
+        if (m_events.finished)
+        {
+            stopTimer();
+            return;
+        }
+        if (m_events.running == nullptr)
             return;
         if (m_left <= 0)
         {
@@ -281,14 +288,19 @@ std::vector<std::string> ThreadNames()
     return names;
 }
 
-// Shut-down in the middle of an export: the manager goes 0.5 s in.
+// Shut-down in the middle of an export: the manager goes while the export
+// holds paused in its second song.
 TEST_F(CancelAndPause, ReleasingTheManagerMidExport)
 {
     for (const char* n : {"a", "b", "c"})
-        Song(n, 30.0);
+        Song(n, 2.0);
+    current.call = [this](int index) {
+        if (index == 1)
+            events.running->pause();
+    };
     ASSERT_TRUE(Start());
-    const auto start = juce::Time::getMillisecondCounter();
-    qm::test::PumpUntil([&] { return juce::Time::getMillisecondCounter() - start > 500; }, 5);
+    ASSERT_TRUE(qm::test::PumpUntil([&] { return events.running != nullptr && events.running->isPaused(); }, 60));
+    current.call = nullptr;
     ASSERT_FALSE(events.finished);
     const auto released = juce::Time::getMillisecondCounter();
     exports.reset();
@@ -305,11 +317,9 @@ TEST_F(CancelAndPause, ReleasingTheManagerMidExport)
     while (workersLeft() && juce::Time::getMillisecondCounter() - joined < 5000)
         juce::Thread::sleep(10);
     EXPECT_FALSE(workersLeft());
-    // Whole files only, and no temporary one.
-    for (const juce::String& name : OutFiles())
-    {
-        EXPECT_FALSE(name.startsWith(".qm-")) << name;
-        EXPECT_EQ(Read(out.getChildFile(name))[0].size(), 2880000u) << name;
-    }
+    // The finished song stays whole; nothing of the song it held in, and no
+    // temporary file.
+    EXPECT_EQ(OutFiles(), juce::StringArray{"a.wav"});
+    EXPECT_EQ(Read(out.getChildFile("a.wav"))[0].size(), 192000u);
 }
 } // namespace

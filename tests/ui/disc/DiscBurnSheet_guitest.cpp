@@ -183,7 +183,7 @@ TEST_F(DiscBurnSheetTest, TheGapWarning)
     sheet.reset();
     Make();
     Open();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(500);
+    qm::test::PumpPosted();
     EXPECT_EQ(juce::Component::getCurrentlyModalComponent(), sheet.get());
 }
 

@@ -35,6 +35,19 @@ struct Scene final : public qm::test::ExportUiFixture
         qm::test::KeepRender(image, juce::String(name) + (language.isJapanese() ? "-ja" : "-en"));
     }
 
+    // Opens the sheet and waits until it has slid in: its buttons answer,
+    // and a box it shows stays in front of it.
+    static bool Open(CBfcSheet& sheet)
+    {
+        return sheet.open() && qm::test::PumpUntil([&] { return sheet.getState() == CBfcSheet::kOpen; }, 10);
+    }
+    // Closes the sheet and waits until it has slid out.
+    static bool Close(CBfcSheet& sheet)
+    {
+        return sheet.close() &&
+               qm::test::PumpUntil([&] { return !juce::Desktop::getInstance().getAnimator().isAnimating(&sheet); }, 10);
+    }
+
     BackGroundComponent background;
 };
 
@@ -48,23 +61,21 @@ TEST(DiscLooks, Pictures)
             Tavrel::DiscOpenSheet sheet;
             sheet.setVisible(false);
             scene.main.addChildComponent(sheet);
-            ASSERT_TRUE(sheet.open());
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(700);
+            ASSERT_TRUE(Scene::Open(sheet));
+            qm::test::PumpFor(400);
             scene.Keep(scene.main, "disc-open-empty");
-            sheet.close();
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(400);
+            ASSERT_TRUE(Scene::Close(sheet));
 
             qm::test::RegisteredCdImage first(scene.folder, "alpha", {{true, 375}, {true, 375}}, qm::test::AlbumTitlePacks("Alpha", 2));
             // "日本語" in the disc's double-byte code.
             qm::test::RegisteredCdImage second(scene.folder, "jp", {{true, 375}, {true, 375}},
                                                qm::test::AlbumTitlePacks("\x93\xfa\x96\x7b\x8c\xea", 2, 0x80));
-            ASSERT_TRUE(sheet.open());
+            ASSERT_TRUE(Scene::Open(sheet));
             ASSERT_TRUE(qm::test::PumpUntil([&] { return sheet.getShownDiscCount() == 2; }, 10));
             sheet.getTable().selectRow(1);
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
+            qm::test::PumpPosted();
             scene.Keep(scene.main, "disc-open-two");
-            sheet.close();
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(400);
+            ASSERT_TRUE(Scene::Close(sheet));
         }
         std::string target;
         ASSERT_TRUE(qm::platform::DiscRecorderRegistry::Instance().RegisterImageTarget(
@@ -74,17 +85,18 @@ TEST(DiscLooks, Pictures)
             Tavrel::DiscBurnSheet sheet("isCancelled");
             sheet.setVisible(false);
             scene.main.addChildComponent(sheet);
-            ASSERT_TRUE(sheet.open());
-            ASSERT_TRUE(qm::test::PumpUntil([&] { return sheet.getDiscStateLabel().getText().startsWith("CD-R"); }, 5));
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(300);
+            ASSERT_TRUE(Scene::Open(sheet));
+            ASSERT_TRUE(qm::test::PumpUntil([&] { return sheet.getDiscStateLabel().getText().startsWith("CD-R"); }, 10));
+            qm::test::PumpPosted();
             scene.Keep(scene.main, "disc-burn-blank");
-            sheet.close();
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(400);
+            ASSERT_TRUE(Scene::Close(sheet));
         }
         qm::platform::DiscRecorderRegistry::Instance().UnregisterImageTarget(target);
 
         // The erase question, over a rewritable disc, pictured from inside
-        // its loop.
+        // its loop. The button is pressed once the sheet has slid in: a
+        // sheet that ends its slide under the box takes up its modal state
+        // again in front of the box, which no key reaches then.
         qm::platform::ImageRecorderOptions rewritable;
         rewritable.rewritable = true;
         ASSERT_TRUE(qm::platform::DiscRecorderRegistry::Instance().RegisterImageTarget(
@@ -94,8 +106,8 @@ TEST(DiscLooks, Pictures)
             Tavrel::DiscBurnSheet sheet("isCancelled");
             sheet.setVisible(false);
             scene.main.addChildComponent(sheet);
-            ASSERT_TRUE(sheet.open());
-            ASSERT_TRUE(qm::test::PumpUntil([&] { return sheet.getDiscStateLabel().getText().startsWith("CD-RW"); }, 5));
+            ASSERT_TRUE(Scene::Open(sheet));
+            ASSERT_TRUE(qm::test::PumpUntil([&] { return sheet.getDiscStateLabel().getText().startsWith("CD-RW"); }, 10));
             qm::test::ModalResponder responder([&](juce::Component& modal, qm::test::ModalResponder& self) {
                 scene.Keep(modal, "erase-question");
                 qm::test::ModalResponder::pressKey("Escape")(modal, self);
@@ -103,11 +115,9 @@ TEST(DiscLooks, Pictures)
             // The open sheet is modal itself: only the box over it is answered.
             responder.acceptOnly([&](juce::Component& modal) { return &modal != &sheet; });
             sheet.getEraseButton().triggerClick();
-            qm::test::PumpUntil([&] { return responder.answered(); }, 10);
-            qm::test::PumpPosted();
+            ASSERT_TRUE(qm::test::PumpUntil([&] { return responder.gone(); }, 30));
             EXPECT_EQ(responder.seen().title, CBJXResource::GetString("DiscErase_Title"));
-            sheet.close();
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(400);
+            ASSERT_TRUE(Scene::Close(sheet));
         }
         qm::platform::DiscRecorderRegistry::Instance().UnregisterImageTarget(target);
 
@@ -128,10 +138,9 @@ TEST(DiscLooks, Pictures)
             // The sheet is modal once it has slid in, before the warning comes.
             responder.acceptOnly([&](juce::Component& modal) { return &modal != &sheet; });
             ASSERT_TRUE(sheet.open());
-            qm::test::PumpUntil([&] { return responder.answered(); }, 10);
-            qm::test::PumpPosted();
-            sheet.close();
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(400);
+            ASSERT_TRUE(qm::test::PumpUntil([&] { return responder.gone(); }, 30));
+            ASSERT_TRUE(qm::test::PumpUntil([&] { return sheet.getState() == CBfcSheet::kOpen; }, 10));
+            ASSERT_TRUE(Scene::Close(sheet));
         }
         qm::platform::DiscRecorderRegistry::Instance().UnregisterImageTarget(target);
     }

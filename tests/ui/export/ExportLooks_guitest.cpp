@@ -80,8 +80,7 @@ TEST(ExportLooks, Pictures)
             for (int i = 0; i < sheet.getFormatBox().getNumItems(); ++i)
                 if (sheet.getFormatBox().getItemText(i) == "MP3")
                     sheet.getFormatBox().setSelectedItemIndex(i, juce::sendNotificationAsync);
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(700);
-            EXPECT_TRUE(sheet.getBitRateBox().isVisible());
+            EXPECT_TRUE(qm::test::PumpUntil([&] { return sheet.getBitRateBox().isVisible(); }, 10));
             scene.Keep(scene.Snap(scene.main), "sheet-mp3");
 
             // The options dialog, pictured from inside its modal loop.

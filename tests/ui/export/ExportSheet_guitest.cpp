@@ -119,8 +119,8 @@ TEST_F(ExportSheetTest, ChoosingMp3FlashesWhatTheSettingsChanged)
     EXPECT_GT(sheet->getSampleRateBox().getNumChildComponents(), rateChildren) << "tinted";
     EXPECT_GT(sheet->getBitRateBox().getNumChildComponents(), 1) << "tinted";
     EXPECT_EQ(sheet->getFormatBox().getNumChildComponents(), formatChildren) << "the user's choice is not tinted";
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(600);
-    EXPECT_EQ(sheet->getSampleRateBox().getNumChildComponents(), rateChildren) << "clear after the fade";
+    EXPECT_TRUE(qm::test::PumpUntil([&] { return sheet->getSampleRateBox().getNumChildComponents() == rateChildren; }, 10))
+        << "clear after the fade";
 }
 
 // OK starts the export and saves the settings; the sheet stays open.

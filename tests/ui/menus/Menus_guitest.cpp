@@ -342,8 +342,8 @@ TEST_F(Menus, AboutBox)
         updates.count = 0;
         ASSERT_TRUE(Dismiss(parent, *about, way));
         ASSERT_TRUE(qm::test::PumpUntil([&] { return ChildOf<CTVAboutWindow>(parent) == nullptr; }, 5)) << way;
-        qm::test::PumpFor(500);
-        EXPECT_EQ(parent.getNumChildComponents(), 0) << "the fade-out has ended";
+        EXPECT_TRUE(qm::test::PumpUntil([&] { return parent.getNumChildComponents() == 0; }, 10))
+            << "the fade-out ends";
         juce::Component* modal = juce::Component::getCurrentlyModalComponent();
         EXPECT_EQ(modal, nullptr) << (modal != nullptr ? typeid(*modal).name() : "");
         EXPECT_EQ(updates.count, 1) << way;

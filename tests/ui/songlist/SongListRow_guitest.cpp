@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include "session/manager/ExportManager.h"
 #include "session/manager/ExportSession.h"
 #include "tests/ui/songlist/SongListFixture.h"
@@ -208,16 +210,19 @@ TEST_F(SongListRow, TheConvertingIcon)
     ASSERT_TRUE(qm::test::PumpUntil([&] { return Row(1)->getIcon().isAnimating(); }, 2));
     EXPECT_TRUE(Row(1)->getIcon().isVisible());
     EXPECT_FALSE(Row(0)->getIcon().isVisible());
-    std::vector<int> frames;
-    const auto start = juce::Time::getMillisecondCounter();
-    while (juce::Time::getMillisecondCounter() - start < 500)
-    {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
-        if (frames.empty() || frames.back() != Row(1)->getIcon().getShownFrame())
-            frames.push_back(Row(1)->getIcon().getShownFrame());
-    }
-    EXPECT_GE(frames.size(), 3u) << "a new frame every 160 ms";
-    EXPECT_LE(frames.size(), 5u);
+    // The icon shows each of its six frames in turn, at the pace of its
+    // setting (160 ms; quicker here). A loaded machine only makes frames
+    // late, so no clock decides.
+    CTVCtrlIcon& icon = Row(1)->getIcon();
+    EXPECT_EQ(icon.getFrameInterval(), 160);
+    icon.setFrameInterval(20);
+    std::set<int> frames;
+    EXPECT_TRUE(qm::test::PumpUntil([&] {
+        frames.insert(icon.getShownFrame());
+        return frames.size() == 6;
+    }, 20)) << frames.size() << " frames shown";
+    EXPECT_EQ(*frames.begin(), 0);
+    EXPECT_EQ(*frames.rbegin(), 5);
 
     session->converting = false;
     host->SetCurrentTrack(2, false, false);
