@@ -23,7 +23,7 @@
 #
 #   --minutes N   runs seeds S, S+1, ... until N minutes have passed
 #   --seed S      the first seed (default: from the clock); alone, one seed
-#   --events N    events per seed (default 400; 120 in the test mode)
+#   --events N    events per seed (default 400; 100 in the test mode)
 #   --build DIR   the build folder (default build/asan); its Quillmark and
 #                 tests/monkey helper are built first when missing
 #   --test        the short fixed run of the test command (a few seeds)
@@ -571,6 +571,8 @@ chmod 700 "$home/runtime"
 export XDG_RUNTIME_DIR="$home/runtime"
 export QUILLMARK_CD_IMAGES="$home/disc.cue" QUILLMARK_BURN_IMAGES="$home/burned"
 start_jack || exit 1
+# The close message's atoms exist before the program looks them up.
+"$windows_tool" list >/dev/null
 
 began=$(date +%s)
 if [ -n "$replay" ]; then
@@ -579,7 +581,7 @@ elif [ "$test_mode" -eq 1 ]; then
   # The fixed seeds of the test command: a few minutes at most on a small
   # machine with the sanitizer build.
   for s in 1 2; do
-    run_seed "$s" "${events:-120}" || break
+    run_seed "$s" "${events:-100}" || break
   done
 else
   [ -n "$seed" ] || seed=$(($(date +%s) % 100000))

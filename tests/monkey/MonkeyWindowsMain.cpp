@@ -8,6 +8,9 @@
 //                                  manager's close button does (the
 //                                  WM_DELETE_WINDOW protocol message)
 //
+// Either makes the window-manager protocol atoms first; run it once before
+// the program starts, so that the program knows them.
+//
 // Exit status 0 on success, 1 when the display or the window is not there,
 // 2 on wrong arguments.
 
@@ -115,6 +118,12 @@ int main(int argc, char** argv)
         return 1;
     }
     XSetErrorHandler(ignoreErrors);
+    // A program looks up the window-manager protocol atoms once, at its
+    // start, and only as they exist then; on a server without a window
+    // manager nobody has made them yet, and the program would never know the
+    // close message. Any call made before the program starts makes them.
+    for (const char* atom : {"WM_PROTOCOLS", "WM_DELETE_WINDOW", "WM_TAKE_FOCUS", "_NET_WM_PING"})
+        XInternAtom(display, atom, False);
     int status = 2;
     if (std::strcmp(argv[1], "list") == 0)
         status = list(display);
