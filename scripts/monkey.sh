@@ -208,8 +208,17 @@ wait_for_main() {
     while read -r line; do
       case "$line" in
         *" - QUILLMARK") main_window="${line%% *}"; return 0 ;;
-        # Every earlier run ended normally: the crash question is a fault.
-        *" QUILLMARK") fail "the start shows the crash question: $line"; return 1 ;;
+        # After a failure the program was killed, and the question is due;
+        # otherwise every earlier run ended normally and it is a fault.
+        *" QUILLMARK")
+          if [ "$killed" -eq 1 ]; then
+            killed=0
+            echo "# the crash question after a killed run, answered with Escape" >>"$log"
+            timeout 10 xdotool windowfocus "${line%% *}" key Escape 2>/dev/null
+          else
+            fail "the start shows the crash question: $line"
+            return 1
+          fi ;;
       esac
     done < <(windows_now)
     program_alive || { check_exit; return 1; }
@@ -238,8 +247,10 @@ program_alive() {
 }
 
 failed=0
+killed=0
 fail() {
   failed=1
+  [ "$pid" -gt 0 ] && killed=1
   say "FAIL (seed $current_seed, event $event_index): $*"
   say "  event log: $log"
   say "  program output: $out"
@@ -278,6 +289,19 @@ check_exit() {
 # pselect6, ppoll, epoll_wait, epoll_pwait, epoll_pwait2).
 waiting_calls=" 7 23 232 270 271 281 441 "
 last_waiting=0
+# Bytes of window events the X server has queued for the program and it has
+# not read yet: a queue that does not shrink for 10 s is a window that does
+# not answer, wherever the program waits (a stopped process included).
+x_queue_then=0
+x_queue_since=0
+
+# The receive queue of the program's connection to the X server: its socket
+# is the peer of one of the server's sockets on .X11-unix.
+x_queue() {
+  ss -xap 2>/dev/null | awk -v want="pid=$pid," '
+    { path[$6] = $5; if (index($0, want)) queue[$8] = $3 }
+    END { for (p in queue) if (path[p] ~ /X11-unix/) { print queue[p]; exit } }'
+}
 declare -A cpu_then=()
 cpu_then_at=0
 declare -A window_since=()
@@ -286,6 +310,8 @@ ticks=$(getconf CLK_TCK)
 
 reset_watch() {
   last_waiting=$(now_ms)
+  x_queue_then=0
+  x_queue_since=0
   cpu_then=()
   cpu_then_at=$(date +%s)
   window_since=()
@@ -312,6 +338,18 @@ watch_process() {
     fail "the message thread has been stuck in system call $call for $(((t - last_waiting) / 1000)) s: $(cat /proc/$pid/task/$pid/wchan 2>/dev/null)"
     return 1
   fi
+  local queue
+  queue=$(x_queue)
+  queue=${queue:-0}
+  if [ "$queue" -eq 0 ] || [ "$queue" -lt "$x_queue_then" ]; then
+    x_queue_since=0
+  elif [ "$x_queue_since" -eq 0 ]; then
+    x_queue_since=$t
+  elif [ $((t - x_queue_since)) -gt 10000 ]; then
+    fail "the program has not read its window events for $(((t - x_queue_since) / 1000)) s ($queue bytes waiting)"
+    return 1
+  fi
+  x_queue_then=$queue
   local seconds=$(($(date +%s) - cpu_then_at))
   if [ "$seconds" -ge 30 ]; then
     local tid value
@@ -516,7 +554,7 @@ finish_program() {
     done < <(windows_now)
   done
   if program_alive; then
-    fail "the program did not end within a minute of SIGTERM"
+    fail "the program did not end within a minute of SIGTERM; its windows: $(windows_now | cut -d' ' -f6- | paste -sd'|')"
     return 1
   fi
   check_exit
@@ -581,13 +619,14 @@ elif [ "$test_mode" -eq 1 ]; then
   # The fixed seeds of the test command: a few minutes at most on a small
   # machine with the sanitizer build.
   for s in 1 2; do
-    run_seed "$s" "${events:-100}" || break
+    run_seed "$s" "${events:-100}"
   done
 else
   [ -n "$seed" ] || seed=$(($(date +%s) % 100000))
   s=$seed
   while :; do
-    run_seed "$s" "${events:-400}" || break
+    # A failing seed is reported and the run goes on with the next.
+    run_seed "$s" "${events:-400}"
     s=$((s + 1))
     [ "$minutes" -gt 0 ] || break
     [ $(($(date +%s) - began)) -lt $((minutes * 60)) ] || break
