@@ -581,7 +581,7 @@ run_seed() {
 }
 
 run_replay() {
-  local file=$1 i t action target args
+  local file=$1 i action target args
   current_seed="replay"
   log="$work/replay.log"
   out="$work/replay.out"
@@ -589,8 +589,17 @@ run_replay() {
   : >"$out"
   starts=0
   start_program || return 1
-  while IFS=$'\t' read -r i t action target args; do
-    case "$i" in '#'* | '') continue ;; esac
+  local line rest
+  # Fields split by hand: read would join the empty target of a wait.
+  while IFS= read -r line; do
+    case "$line" in '#'* | '') continue ;; esac
+    i=${line%%$'\t'*}
+    rest=${line#*$'\t'}
+    rest=${rest#*$'\t'}
+    action=${rest%%$'\t'*}
+    rest=${rest#*$'\t'}
+    target=${rest%%$'\t'*}
+    args=${rest#*$'\t'}
     event_index=$i
     log_event "$action" "$target" "$args"
     perform "$action" "$target" "$args"
