@@ -112,6 +112,11 @@ MainComponent::MainComponent(CTVHost& host)
 
 MainComponent::~MainComponent()
 {
+    // A quit can come while an in-place editor has the keyboard focus. The
+    // focus leaves now, while every part is here, so no focus change reaches
+    // this component while its members go.
+    if (hasKeyboardFocus(true))
+        giveAwayKeyboardFocus();
     if (ExportManager* exports = exportManager())
         exports->RemoveListener(this);
     m_progress.reset();

@@ -103,13 +103,15 @@ private:
     CTVHost& m_host;
     juce::Image m_strip;
     juce::Image m_bottom;
+    // Declared before the other children, so they go after them: the focus
+    // handlers read them, and a child that goes with the focus hands it on.
+    std::unique_ptr<juce::Label> m_songIndex;
+    std::unique_ptr<juce::Label> m_songName;
     std::unique_ptr<BackGroundComponent> m_background;
     std::unique_ptr<CTVLayerList> m_list;
     std::unique_ptr<ExportAndBurnCD> m_exportAndBurn;
     std::unique_ptr<LevelMeter> m_meter;
     std::unique_ptr<TransportComponent> m_transport;
-    std::unique_ptr<juce::Label> m_songIndex;
-    std::unique_ptr<juce::Label> m_songName;
     std::unique_ptr<InternalProcessProgressWindow> m_readWindow;
     std::unique_ptr<ExportSheet> m_exportSheet;
     std::unique_ptr<DiscBurnSheet> m_burnSheet;

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "app/commands/ActionManagerCommand.h"
 #include "tests/session/ScriptedExportSession.h"
@@ -14,6 +16,7 @@
 #include "ui/main/MainComponentCommand.h"
 #include "ui/preferences/PreferencesSheet.h"
 #include "ui/progress/ExportProgressWindow.h"
+#include "ui/songlist/CTVLayerList.h"
 
 using Tavrel::MainComponent;
 using qm::test::ModalResponder;
@@ -39,24 +42,36 @@ protected:
     Main()
     {
         frame.next = actions.get();
-        component = std::make_unique<MainComponent>(*host);
         main.addAndMakeVisible(frame);
         frame.setBounds(0, 0, 699, 533);
-        frame.addAndMakeVisible(*component);
-        commands->registerAllCommandsForTarget(component.get());
-        commands->setFirstCommandTarget(component.get());
-        actions->addActionBlocker(component.get());
         main.addKeyListener(commands->getKeyMappings());
         CTVHost::SetQuitHook([this] { ++quits; });
-        qm::test::PumpPosted();
+        Make();
     }
     ~Main() override
     {
         CTVHost::SetQuitHook({});
         main.removeKeyListener(commands->getKeyMappings());
+        if (component != nullptr)
+        {
+            closeSheets();
+            Drop();
+        }
+    }
+    void Make()
+    {
+        component = std::make_unique<MainComponent>(*host);
+        frame.addAndMakeVisible(*component);
+        commands->registerAllCommandsForTarget(component.get());
+        commands->setFirstCommandTarget(component.get());
+        actions->addActionBlocker(component.get());
+        qm::test::PumpPosted();
+    }
+    // Deletes the component as the main window deletes its content.
+    void Drop()
+    {
         actions->removeActionBlocker(component.get());
         commands->setFirstCommandTarget(actions.get());
-        closeSheets();
         component.reset();
     }
     void closeSheets()
@@ -383,5 +398,44 @@ TEST_F(Main, AQuitAfterTheBurnAsksNothingAboutBurning)
     qm::test::PumpFor(300);
     (void)qm::test::screenshots::captureScreen("BurnQuit", "after-the-burn");
     host->SetQuitAfterSession(false);
+}
+
+// The component goes while an in-place editor of the song-list panel holds
+// the keyboard focus (a quit in the middle of an edit): the focus leaves as
+// the panel goes, and nothing of the component may be touched once gone.
+TEST_F(Main, GoesWhileAnInPlaceEditorHoldsTheFocus)
+{
+    Named({"One", "Two"});
+    using Open = std::function<void(CTVLayerList&)>;
+    const auto field = [](int index) -> Open { return [index](CTVLayerList& list) { list.getLabel(index).showEditor(); }; };
+    const std::pair<const char*, Open> editors[] = {
+        {"gain", field(CTVLayerList::kGainField)},
+        {"balance", field(CTVLayerList::kBalanceField)},
+        {"fade-in time", field(CTVLayerList::kFadeInField)},
+        {"fade-out time", field(CTVLayerList::kFadeOutField)},
+        {"song name", [](CTVLayerList& list) { list.editSongName(); }},
+    };
+    for (const auto& [name, open] : editors)
+    {
+        SCOPED_TRACE(name);
+        if (component == nullptr)
+            Make();
+        juce::SparseSet<int> first;
+        first.addRange({0, 1});
+        host->SetSelection(first, 0);
+        qm::test::PumpPosted();
+        open(component->getSongListPanel());
+        juce::TextEditor* editor = nullptr;
+        ASSERT_TRUE(qm::test::PumpUntil(
+            [&] {
+                editor = dynamic_cast<juce::TextEditor*>(juce::Component::getCurrentlyFocusedComponent());
+                return editor != nullptr && component->isParentOf(editor);
+            },
+            5));
+        ASSERT_TRUE(xinput::type(*editor, "7"));
+        Drop();
+        EXPECT_EQ(juce::Component::getCurrentlyFocusedComponent(), nullptr);
+        qm::test::PumpPosted();
+    }
 }
 } // namespace

@@ -1,0 +1,92 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/support/WavWriter.h"
+#include "tests/ui/app/ProgramUnderTest.h"
+
+// The built program quits while an in-place editor of the song list is open
+// and holds the keyboard focus: by Ctrl+Q, by the window's close message and
+// by SIGTERM. Each ends with status 0 and the normal-quit mark, so the next
+// start asks no crash question.
+namespace
+{
+namespace fs = std::filesystem;
+
+// The main component's place in the window (under the menu bar) and the
+// places of the song list's first row and of the value fields in it.
+constexpr int kMenuBar = 20;
+constexpr juce::Point<int> kFirstRow{43 + 11 + 150, 99 + 57 + 12};
+constexpr juce::Point<int> kGainField{43 + 467 + 22, 99 + 51 + 7};
+constexpr juce::Point<int> kFadeOutField{43 + 489 + 16, 99 + 127 + 7};
+
+class Quit : public ::testing::Test, protected qm::test::ProgramUnderTest
+{
+protected:
+    void DoubleClick(juce::Point<int> point)
+    {
+        qm::test::runCommand("xdotool mousemove " + std::to_string(point.x) + " " + std::to_string(point.y) +
+                             " click --repeat 2 --delay 80 1");
+    }
+};
+
+TEST_F(Quit, WhileAnInPlaceEditorHoldsTheFocus)
+{
+    const fs::path song = home.path() / "song.wav";
+    qm::test::WriteWav(song, 44100, 2, 44100, false, [](int, int) { return 0.1f; });
+    enum class Way
+    {
+        ctrlQ,
+        close,
+        sigterm
+    };
+    struct Case
+    {
+        const char* name;
+        Way way;
+        // Empty: the song name's editor, opened with F2.
+        juce::Point<int> field;
+    };
+    const Case cases[] = {
+        {"Ctrl+Q in the gain field", Way::ctrlQ, kGainField},
+        {"close in the song name", Way::close, {}},
+        {"SIGTERM in the fade-out time", Way::sigterm, kFadeOutField},
+    };
+    // The close message's atoms exist before the program looks them up.
+    ASSERT_EQ(qm::test::runCommand(std::string(QM_WINDOWS_TOOL) + " list >/dev/null"), 0);
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Start(qm::test::shellQuote(song.string()));
+        const std::string window = Window("[^ ]+\\.qmpl\\*? - QUILLMARK");
+        ASSERT_FALSE(window.empty()) << Log();
+        ASSERT_TRUE(BackupHas(song.string()));
+        const juce::Point<int> origin = WindowBounds(window).getPosition() + juce::Point<int>(0, kMenuBar);
+        Click(origin + kFirstRow);
+        qm::test::PumpFor(500);
+        if (c.field.isOrigin())
+            Keys(window, "F2");
+        else
+            DoubleClick(origin + c.field);
+        qm::test::PumpFor(500);
+        Type(window, "3");
+        Capture("Quit", std::string("editor-open-") + std::to_string(static_cast<int>(c.way)));
+        switch (c.way)
+        {
+        case Way::ctrlQ:
+            Keys(window, "ctrl+q");
+            break;
+        case Way::close:
+            EXPECT_EQ(qm::test::runCommand(std::string(QM_WINDOWS_TOOL) + " close " + window), 0);
+            break;
+        case Way::sigterm:
+            Kill("TERM");
+            break;
+        }
+        EXPECT_EQ(Finish(), 0) << Log();
+        EXPECT_EQ(NormalQuit(), 1);
+        EXPECT_EQ(Log().find("Sanitizer"), std::string::npos) << Log();
+    }
+}
+} // namespace
