@@ -247,9 +247,13 @@ protected:
         ::setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
         // A long client timeout: on a loaded machine a client that misses a
         // period by more than the default 500 ms is thrown out of the graph
-        // for good, and the device would never be called again.
-        const char* argv[] = {"jackd", "--no-realtime", "-t", "30000", "-d",   "dummy",
-                              "-r",    "44100",         "-p", "512",   nullptr};
+        // for good, and the device would never be called again. Real-time
+        // scheduling for the server and the clients' process threads (where
+        // the system grants it; jackd goes on without it otherwise): on a
+        // virtual machine the dummy driver's periods under ordinary
+        // scheduling came late often enough that every take of a 3 s song
+        // lost a block.
+        const char* argv[] = {"jackd", "--realtime", "-t", "30000", "-d", "dummy", "-r", "44100", "-p", "512", nullptr};
         // The server must never outlive this process, even when a test aborts
         // before its tear-down: the kernel ends it when we die. It runs in a
         // process group of its own with its output in a file, so it can
