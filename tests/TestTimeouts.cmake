@@ -1,20 +1,24 @@
 # Included by ctest after the discovered tests are defined. Every test has a
 # time-out of about three times its usual time on a loaded two-core machine,
 # and at least a minute (the default given where the tests are discovered):
-# a hung test fails within its own time-out instead of holding the run. The
+# a hung test fails within its own time-out instead of holding the run (the
+# GUI tests' watchdog fails it 15 to 20 s before, naming the modal windows it
+# found). The
 # longest tests are also given a cost, so a fresh run (without ctest's
 # timing records) starts them first and they do not make the run's tail.
 function(qm_long_test name seconds)
   math(EXPR limit "${seconds} * 3")
-  set_tests_properties("${name}" PROPERTIES TIMEOUT ${limit} COST ${seconds})
+  math(EXPR watchdog "${limit} - 20")
+  set_tests_properties("${name}" PROPERTIES TIMEOUT ${limit} COST ${seconds}
+    ENVIRONMENT QM_TEST_LIMIT_SECONDS=${watchdog})
 endfunction()
 
 # Usual seconds of each test that takes longer than 20 s there.
-qm_long_test("SongListScale.AHundredThousandSongsWithLongPathsSaveAndReloadWhole" 600)
-qm_long_test("EndToEnd.EveryFormatReadsBack" 100)
+qm_long_test("SongListScale.AHundredThousandSongsWithLongPathsSaveAndReloadWhole" 250)
+qm_long_test("EndToEnd.EveryFormatReadsBack" 40)
 qm_long_test("EndToEnd.AUserWorksThroughEveryFeature" 80)
-qm_long_test("WmaEncoder.RatesAndBitRatesDecodeBackAligned" 60)
-qm_long_test("CompressedFileWrite.WrittenFilesReadBack" 50)
+qm_long_test("WmaEncoder.RatesAndBitRatesDecodeBackAligned" 30)
+qm_long_test("CompressedFileWrite.WrittenFilesReadBack" 25)
 qm_long_test("MainLooks.WindowNumbersSessionAndDialogs" 40)
 qm_long_test("MenuLooks.MenusShortcutsAndAbout" 25)
 qm_long_test("Actions.AddingSongs" 25)

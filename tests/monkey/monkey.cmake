@@ -9,7 +9,7 @@ qm_warnings(qm_monkey_windows)
 add_test(NAME Monkey.SeededRandomInput
   COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/monkey.sh --test --program $<TARGET_FILE:Quillmark>
           --windows $<TARGET_FILE:qm_monkey_windows> --work ${CMAKE_BINARY_DIR}/test-artifacts/monkey-test)
-set_tests_properties(Monkey.SeededRandomInput PROPERTIES LABELS gui TIMEOUT 420)
+set_tests_properties(Monkey.SeededRandomInput PROPERTIES LABELS gui TIMEOUT 420 COST 140)
 # The program's quit test sends the close message through the same helper.
 if(TARGET test_ui_gui)
   add_dependencies(test_ui_gui qm_monkey_windows)
