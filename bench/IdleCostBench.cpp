@@ -403,8 +403,8 @@ int main(int argc, char** argv)
     const fs::path song = g_home / "song.wav";
     WriteSong(song, kSettleSeconds + seconds + 30);
 
-    std::printf("program %s, %d s per run, %d rounds, pinned to core %d, load average %s", g_program.c_str(),
-                seconds, rounds, core, Output("cut -d' ' -f1-3 /proc/loadavg").c_str());
+    std::printf("program %s, %d s per run, %d rounds, pinned to core %d, load average %s", g_program.c_str(), seconds,
+                rounds, core, Output("cut -d' ' -f1-3 /proc/loadavg").c_str());
     std::fflush(stdout);
 
     Runs restAlone, windowAlone, windowRatio;
@@ -431,8 +431,8 @@ int main(int argc, char** argv)
         Stop(program);
     }
 
-    const pid_t server = Spawn({"jackd", "--no-realtime", "-t", "30000", "-d", "dummy", "-r", "44100", "-p", "512"},
-                               "jackd.log", -1);
+    const pid_t server =
+        Spawn({"jackd", "--no-realtime", "-t", "30000", "-d", "dummy", "-r", "44100", "-p", "512"}, "jackd.log", -1);
     if (!WaitFor(ServerUp, 20))
     {
         std::fprintf(stderr, "the JACK server did not start (jackd, package jackd2)\n");

@@ -116,8 +116,8 @@ int main(int argc, char** argv)
     std::thread disk([&] { Disk(player, *reader); });
     if (player.ports[0] == nullptr || player.ports[1] == nullptr || jack_activate(client) != 0)
         return 1;
-    if (const char** playback = jack_get_ports(client, nullptr, JACK_DEFAULT_AUDIO_TYPE,
-                                               JackPortIsPhysical | JackPortIsInput))
+    if (const char** playback =
+            jack_get_ports(client, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsPhysical | JackPortIsInput))
     {
         for (int i = 0; i < 2 && playback[i] != nullptr; ++i)
             jack_connect(client, jack_port_name(player.ports[i]), playback[i]);

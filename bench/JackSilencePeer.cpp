@@ -43,8 +43,8 @@ int main()
     jack_set_process_callback(client, Process, nullptr);
     if (g_ports[0] == nullptr || g_ports[1] == nullptr || jack_activate(client) != 0)
         return 1;
-    if (const char** playback = jack_get_ports(client, nullptr, JACK_DEFAULT_AUDIO_TYPE,
-                                               JackPortIsPhysical | JackPortIsInput))
+    if (const char** playback =
+            jack_get_ports(client, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsPhysical | JackPortIsInput))
     {
         for (int i = 0; i < 2 && playback[i] != nullptr; ++i)
             jack_connect(client, jack_port_name(g_ports[i]), playback[i]);

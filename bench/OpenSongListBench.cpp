@@ -76,7 +76,8 @@ juce::File MakeList(const fs::path& base, int count)
     for (int i = 0; i < count; ++i)
     {
         const fs::path file = folder / ("song " + std::to_string(i + 1) + ".wav");
-        qm::test::WriteWav(file, 44100, 2, 441, false, [i](int frame, int) { return float((frame + i) % 64) / 32768.0f; });
+        qm::test::WriteWav(file, 44100, 2, 441, false,
+                           [i](int frame, int) { return float((frame + i) % 64) / 32768.0f; });
         std::unique_ptr<CAudioFileReadBase> reader(CreateAudioFileReader(file.u16string().c_str(), false));
         if (reader == nullptr)
             break;

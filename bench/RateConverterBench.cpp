@@ -27,10 +27,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
-#include <sched.h>
 #include <memory>
 #include <numbers>
 #include <random>
+#include <sched.h>
 #include <string>
 #include <vector>
 
@@ -361,9 +361,8 @@ int main(int argc, char** argv)
             const Timing t = TimeBoth(in, out, noise);
             std::printf("| %g -> %g | %.1f | %.1f | %.2f (%.2f-%.2f) | %.5f / %.5f | %.1f / %.1f | %.1f / %.1f |\n",
                         in / 1000.0, out / 1000.0, t.ours * 1000.0, t.soxr * 1000.0, t.ours / t.soxr, t.lowestRatio,
-                        t.highestRatio, Flatness(Ours, in, out),
-                        Flatness(Soxr, in, out), StopBand(Ours, in, out), StopBand(Soxr, in, out),
-                        Residual1k(Ours, in, out), Residual1k(Soxr, in, out));
+                        t.highestRatio, Flatness(Ours, in, out), Flatness(Soxr, in, out), StopBand(Ours, in, out),
+                        StopBand(Soxr, in, out), Residual1k(Ours, in, out), Residual1k(Soxr, in, out));
             std::fflush(stdout);
         }
     }

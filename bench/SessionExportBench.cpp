@@ -35,8 +35,8 @@
 #include "engine/dsp/convert/CAudioFileConverterPcmOutput.h"
 #include "session/export/DiscBurnSession.h"
 #include "session/export/FileExportSession.h"
-#include "tests/disc/FakeDiscBurnImp.h"
 #include "session/manager/ExportManager.h"
+#include "tests/disc/FakeDiscBurnImp.h"
 #include "tests/support/MinimalApplication.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -186,8 +186,7 @@ double BareConverter(const std::vector<fs::path>& songs, const fs::path& outFold
         file.reset();
         CSongRead reader;
         CSongWrite writer("WAV", 48000, 24, 2, 2, 0);
-        if (!reader.Open(record.song.get()) ||
-            !writer.Open((outFolder / song.stem()).u16string(), u".wav") ||
+        if (!reader.Open(record.song.get()) || !writer.Open((outFolder / song.stem()).u16string(), u".wav") ||
             !converter.Open(&reader, &writer, false))
             return -1.0;
         converter.Run();
@@ -213,8 +212,8 @@ int main(int argc, char** argv)
     {
         const fs::path song = in / ("song" + std::to_string(i) + ".wav");
         const std::string noise = i % 2 == 0 ? "pinknoise" : "sine " + std::to_string(220 + 110 * i);
-        if (!Run("sox -D -n -r 44100 -b 16 -c 2 " + Quote(song) + " synth " + std::to_string(length) + " " +
-                 noise + " vol 0.5"))
+        if (!Run("sox -D -n -r 44100 -b 16 -c 2 " + Quote(song) + " synth " + std::to_string(length) + " " + noise +
+                 " vol 0.5"))
             return 1;
         songs.push_back(song);
     }
@@ -263,15 +262,23 @@ int main(int argc, char** argv)
         {"wma", F::kFormatWma, 44100, 0, 128016, 0, 0},
     };
     const std::function<std::string(const fs::path&, const fs::path&)> peers[][2] = {
-        {[](const fs::path& a, const fs::path& b) { return "sox " + Quote(a) + " -b 24 " + Quote(b) + " rate -v 48k dither"; },
+        {[](const fs::path& a, const fs::path& b) {
+             return "sox " + Quote(a) + " -b 24 " + Quote(b) + " rate -v 48k dither";
+         },
          nullptr},
-        {[](const fs::path& a, const fs::path& b) { return "sox --norm=-0.25 " + Quote(a) + " -b 16 " + Quote(b) + " dither"; },
+        {[](const fs::path& a, const fs::path& b) {
+             return "sox --norm=-0.25 " + Quote(a) + " -b 16 " + Quote(b) + " dither";
+         },
          nullptr},
-        {[](const fs::path& a, const fs::path& b) { return "lame --quiet -q 2 -b 320 --cbr -m j " + Quote(a) + " " + Quote(b); },
+        {[](const fs::path& a, const fs::path& b) {
+             return "lame --quiet -q 2 -b 320 --cbr -m j " + Quote(a) + " " + Quote(b);
+         },
          [](const fs::path& a, const fs::path& b) {
              return "ffmpeg -v error -y -i " + Quote(a) + " -c:a libmp3lame -b:a 320k -compression_level 2 " + Quote(b);
          }},
-        {[](const fs::path& a, const fs::path& b) { return "ffmpeg -v error -y -i " + Quote(a) + " -c:a wmav2 -b:a 128k " + Quote(b); },
+        {[](const fs::path& a, const fs::path& b) {
+             return "ffmpeg -v error -y -i " + Quote(a) + " -c:a wmav2 -b:a 128k " + Quote(b);
+         },
          nullptr},
     };
     const char* extensions[] = {".wav", ".wav", ".mp3", ".wma"};
@@ -307,8 +314,8 @@ int main(int argc, char** argv)
     {
         const fs::path song = in / ("image" + std::to_string(i) + ".wav");
         const std::string noise = i % 2 == 0 ? "pinknoise" : "sine " + std::to_string(220 + 110 * i);
-        if (!Run("sox -D -n -r 48000 -b 16 -c 2 " + Quote(song) + " synth " + std::to_string(length) + " " +
-                 noise + " vol 0.5"))
+        if (!Run("sox -D -n -r 48000 -b 16 -c 2 " + Quote(song) + " synth " + std::to_string(length) + " " + noise +
+                 " vol 0.5"))
             return 1;
         songs48.push_back(song);
     }

@@ -6,8 +6,8 @@
 //   build/release/bench/bench_song_list_file write 100000 /tmp/list.qmpl
 //   /usr/bin/time -v build/release/bench/bench_song_list_file load /tmp/list.qmpl
 #include <chrono>
-#include <cstdlib>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>

@@ -197,8 +197,7 @@ bool ActionManager::performEditCommand(juce::CommandID id)
         return commands != nullptr && commands->undo();
     case kCommandRedo:
         return commands != nullptr && commands->redo();
-    case kCommandDivide:
-    {
+    case kCommandDivide: {
         const double position = host.GetPlayer()->GetPosition();
         return Perform(new DivideSongAction(host, host.GetCurrentIndex(), position), true, Text("Action_Divide"));
     }
@@ -408,9 +407,10 @@ void ActionManager::moveBy(double tenths)
 
 void ActionManager::openUsersGuide()
 {
-    const juce::File folder = g_guideFolder != juce::File()
-                                  ? g_guideFolder
-                                  : juce::File::getSpecialLocation(juce::File::currentExecutableFile).getParentDirectory();
+    const juce::File folder =
+        g_guideFolder != juce::File()
+            ? g_guideFolder
+            : juce::File::getSpecialLocation(juce::File::currentExecutableFile).getParentDirectory();
     const char* locale = std::setlocale(LC_CTYPE, nullptr);
     const juce::File guide = folder.getChildFile(usersGuideFileName(locale != nullptr ? locale : ""));
     const char* problem = nullptr;

@@ -7,9 +7,9 @@
 #include <string_view>
 
 #include "app/core/XmlSafety.h"
-#include "platform/text/Utf8Text.h"
 #include "platform/files/FileSafety.h"
 #include "platform/files/RegularFileRead.h"
+#include "platform/text/Utf8Text.h"
 
 namespace
 {
@@ -74,8 +74,7 @@ bool CHfcPreferences::SetAsideUnsafeFile(const juce::File& file)
         return true;
     const size_t start = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     const std::string_view text(bytes.data() + start, bytes.size() - start);
-    if (qm::platform::isValidUtf8(text) &&
-        qm::hasSafeXmlStructure(text, kMaxSettingsNesting))
+    if (qm::platform::isValidUtf8(text) && qm::hasSafeXmlStructure(text, kMaxSettingsNesting))
         return true;
     for (int attempt = 1; attempt <= 9; ++attempt)
     {

@@ -70,8 +70,8 @@ void CTVHost::SetTransportState(int state)
         if (!deviceRuns && deviceManager != nullptr)
             juce::MessageManager::callAsync([] {
                 Tavrel::UiServices::get().showOkMessageBox(juce::MessageBoxIconType::WarningIcon,
-                                                   CBJXResource::GetString("Common_WarningDialogTitle"),
-                                                   CBJXResource::GetString("Audio_DeviceUnavailable"), {});
+                                                           CBJXResource::GetString("Common_WarningDialogTitle"),
+                                                           CBJXResource::GetString("Audio_DeviceUnavailable"), {});
             });
         if (!deviceRuns || (!songReader->HasChannelGroups() && !OpenCurrentTrack()))
             state = kStopped;
@@ -460,8 +460,7 @@ bool CTVHost::NeedsTicks() const
     // The position moves (1 s per tick when winding while paused), and the
     // end or the start of the song waits for the tick to act on it (the
     // player holds there only while it runs).
-    if (transportState == kPlaying || cueState != kCueNone ||
-        (transportState == kPaused && windState != kWindNone) ||
+    if (transportState == kPlaying || cueState != kCueNone || (transportState == kPaused && windState != kWindNone) ||
         player->GetState() != CAudioFileTransport::kStateStopped)
         return true;
     // The preparation's progress is shown from the position reports.

@@ -12,13 +12,13 @@
 #include "app/core/TextFormatting.h"
 #include "app/core/WideText.h"
 #include "app/core/XmlSafety.h"
-#include "platform/text/Utf8Text.h"
 #include "app/songlist/RelativePath.h"
 #include "app/songlist/TrackInfo.h"
 #include "engine/audiofile/foundation/FullWidthToHalfWidth.h"
 #include "platform/cd/CdDriveRegistry.h"
 #include "platform/files/FileSafety.h"
 #include "platform/files/RegularFileRead.h"
+#include "platform/text/Utf8Text.h"
 
 namespace Tavrel
 {

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <functional>
 #include <map>
-#include <utility>
 #include <string_view>
+#include <utility>
 
 #include "app/core/XmlSafety.h"
 #include "app/songlist/SongListFile.h"
@@ -137,8 +137,8 @@ private:
         if (c == kEnd)
             return false;
         if (c < 128)
-            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-                   c == '-' || c == ':' || c == '.';
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+                   c == ':' || c == '.';
         return juce::CharacterFunctions::isLetterOrDigit(static_cast<juce::juce_wchar>(c));
     }
     // Moves past the characters from m_at on that `accept` takes. Runs of ASCII (the
@@ -200,10 +200,10 @@ private:
         {
             // Matched without regard to case, as the parser matches them.
             const std::string_view here = m_text.substr(m_at, name.size());
-            const bool same = here.size() == name.size() &&
-                              std::equal(here.begin(), here.end(), name.begin(), [](char a, char b) {
-                                  return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
-                              });
+            const bool same =
+                here.size() == name.size() && std::equal(here.begin(), here.end(), name.begin(), [](char a, char b) {
+                    return (a >= 'A' && a <= 'Z' ? static_cast<char>(a - 'A' + 'a') : a) == b;
+                });
             if (same)
             {
                 m_at += name.size();
@@ -239,8 +239,8 @@ private:
     void addText(juce::XmlElement* parent, std::string_view text)
     {
         if (parent != nullptr)
-            parent->addChildElement(
-                juce::XmlElement::createTextElement(juce::String::fromUTF8(text.data(), static_cast<int>(text.size()))));
+            parent->addChildElement(juce::XmlElement::createTextElement(
+                juce::String::fromUTF8(text.data(), static_cast<int>(text.size()))));
     }
 
     // An element read: ok, and when building, the element.
@@ -419,8 +419,7 @@ private:
 // below the root.
 bool isSafeChild(std::string_view text)
 {
-    return qm::platform::isValidUtf8(text) &&
-           qm::hasSafeXmlStructure(text, kMaxNesting - 1);
+    return qm::platform::isValidUtf8(text) && qm::hasSafeXmlStructure(text, kMaxNesting - 1);
 }
 
 // Markup after the root's start tag: the structure scan is told that an
@@ -655,8 +654,7 @@ bool SongListStream::open(const juce::File& file, juce::StringRef childName)
         return refuse();
     {
         const std::string_view prolog = w.text(0, i);
-        if (!qm::platform::isValidUtf8(prolog) ||
-            !qm::hasSafeXmlStructure(prolog, kMaxNesting))
+        if (!qm::platform::isValidUtf8(prolog) || !qm::hasSafeXmlStructure(prolog, kMaxNesting))
             return refuse();
         // The root alone: its start tag closed at once.
         std::string alone(prolog);

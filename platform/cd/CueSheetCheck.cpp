@@ -150,7 +150,8 @@ bool checkLine(const std::vector<std::string_view>& words, SheetState& state)
     {
         // The library reads one data file per image (and loses the name of
         // an earlier one).
-        if (state.fileSeen || arguments != 2 || words[1].empty() || !isOneOf(words[2], {"BINARY", "MOTOROLA", "AIFF", "WAVE", "MP3"}))
+        if (state.fileSeen || arguments != 2 || words[1].empty() ||
+            !isOneOf(words[2], {"BINARY", "MOTOROLA", "AIFF", "WAVE", "MP3"}))
             return false;
         // The image's own data file counts whatever the letter case of its
         // name in the sheet (the library reads that file).
@@ -165,8 +166,8 @@ bool checkLine(const std::vector<std::string_view>& words, SheetState& state)
     if (equalsUpper(command, "TRACK"))
     {
         if (arguments != 2 || !state.fileSeen || !trackComplete(state) || !isDigits(words[1], 1, 2) ||
-            !isOneOf(words[2], {"AUDIO", "CDG", "MODE1/2048", "MODE1/2352", "MODE2/2336", "MODE2/2352", "CDI/2336",
-                                "CDI/2352"}))
+            !isOneOf(words[2],
+                     {"AUDIO", "CDG", "MODE1/2048", "MODE1/2352", "MODE2/2336", "MODE2/2352", "CDI/2336", "CDI/2352"}))
             return false;
         const int track = number(words[1]);
         // The first track may start above 1, but only as far as the library
@@ -218,15 +219,14 @@ bool checkLine(const std::vector<std::string_view>& words, SheetState& state)
     }
     if (isOneOf(command, {"CATALOG", "ISRC"}))
         return arguments == 1;
-    if (isOneOf(command, {"TITLE", "PERFORMER", "SONGWRITER", "COMPOSER", "ARRANGER", "MESSAGE", "DISC_ID", "GENRE",
-                          "UPC_EAN"}))
+    if (isOneOf(command,
+                {"TITLE", "PERFORMER", "SONGWRITER", "COMPOSER", "ARRANGER", "MESSAGE", "DISC_ID", "GENRE", "UPC_EAN"}))
         return arguments >= 1;
     return false;
 }
 } // namespace
 
-bool isUsableCueSheet(std::string_view text, const std::filesystem::path& folder,
-                      const std::filesystem::path& dataFile)
+bool isUsableCueSheet(std::string_view text, const std::filesystem::path& folder, const std::filesystem::path& dataFile)
 {
     if (text.size() > kMaxCueSheetBytes || text.find('\0') != std::string_view::npos)
         return false;

@@ -44,7 +44,8 @@ bool readFully(int fd, void* data, size_t size, std::chrono::steady_clock::time_
     size_t done = 0;
     while (done < size)
     {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0)
             return false;
         pollfd p = {fd, POLLIN, 0};
@@ -266,10 +267,10 @@ InstanceClaim handOver(const std::string& socketPath, const std::vector<std::str
     }
     const std::vector<uint8_t> message = frame(items);
     uint8_t answer = 0;
-    const bool sent = writeFully(fd, message.data(), message.size()) &&
-                      readFully(fd, &answer, 1,
-                                std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerTimeoutMs)) &&
-                      answer == 1;
+    const bool sent =
+        writeFully(fd, message.data(), message.size()) &&
+        readFully(fd, &answer, 1, std::chrono::steady_clock::now() + std::chrono::milliseconds(kAnswerTimeoutMs)) &&
+        answer == 1;
     ::close(fd);
     if (!sent)
         return {InstanceRole::Failed, InstanceProblem::NoAnswer, socketPath,

@@ -441,9 +441,8 @@ struct MediaDecoder::Impl
             });
             break;
         case PendFormat::U8:
-            convertRun<uint8_t>(channel, first, out, left, [](uint8_t v) {
-                return static_cast<int32_t>(static_cast<uint32_t>(v ^ 0x80u) << 24);
-            });
+            convertRun<uint8_t>(channel, first, out, left,
+                                [](uint8_t v) { return static_cast<int32_t>(static_cast<uint32_t>(v ^ 0x80u) << 24); });
             break;
         case PendFormat::S16:
             convertRun<int16_t>(channel, first, out, left, [](int16_t v) {

@@ -131,8 +131,8 @@ double CTVConverterThread::getProgress()
     {
         const uint32_t rate = m_converter->GetPublishedSampleRate();
         if (rate != 0)
-            seconds += std::min(m_currentLengthSeconds,
-                                static_cast<double>(m_converter->GetPublishedPosition()) / rate);
+            seconds +=
+                std::min(m_currentLengthSeconds, static_cast<double>(m_converter->GetPublishedPosition()) / rate);
     }
     // Read-outs race the song's end by a block: never show a step back.
     m_lastProgress = std::max(m_lastProgress, std::min(100.0, seconds / m_totalSeconds * 100.0));
@@ -327,10 +327,10 @@ CTVConverterThread::SongOutput CTVConverterThread::openFileWriter(const SongPlan
     out.names = OutputsOf(m_settings, plan.row);
     const int channels = m_settings.fileType == 0 ? std::max(1, m_song->channels) : 2;
     const int perFile = m_settings.fileType == 0 ? 1 : 2;
-    m_writer = std::make_unique<CSongWrite>(m_settings.formatName.toRawUTF8(), m_settings.sampleRate,
-                                            static_cast<uint16_t>(m_settings.bitDepth),
-                                            static_cast<uint16_t>(channels), static_cast<uint16_t>(perFile),
-                                            static_cast<uint32_t>(m_settings.qualityOption));
+    m_writer =
+        std::make_unique<CSongWrite>(m_settings.formatName.toRawUTF8(), m_settings.sampleRate,
+                                     static_cast<uint16_t>(m_settings.bitDepth), static_cast<uint16_t>(channels),
+                                     static_cast<uint16_t>(perFile), static_cast<uint32_t>(m_settings.qualityOption));
     // Written under a short temporary name in the destination, so that
     // any name that fits as the final one fits here too.
     out.temporaryBase =
@@ -353,11 +353,11 @@ bool CTVConverterThread::openReaderAndConverter(const SongOutput& out, bool mayJ
     // have carried it (a disc and WAV carry none).
     if (CAudioMetaData* metaData = m_reader->GetMetaData())
         pictureLeftOut = m_song->writeMetadata(*metaData) == MetadataWriteResult::PictureLeftOut &&
-                         m_settings.burner == nullptr &&
-                         ExportFormatSupportsPicture(m_settings.formatName.toRawUTF8());
+                         m_settings.burner == nullptr && ExportFormatSupportsPicture(m_settings.formatName.toRawUTF8());
     if (m_converter != nullptr)
         m_song->applyControls(*m_converter->GetDynamicControl(), true);
-    return m_converter != nullptr && m_converter->Open(m_reader.get(), out.output, mayJoinNext && out.output->CanWrite());
+    return m_converter != nullptr &&
+           m_converter->Open(m_reader.get(), out.output, mayJoinNext && out.output->CanWrite());
 }
 
 void CTVConverterThread::showSongAsCurrent(const SongPlan& plan, bool opened)
@@ -403,7 +403,7 @@ CTVConverterThread::SongResult CTVConverterThread::runAndFinishSong(const SongOu
 }
 
 CTVConverterThread::SongResult CTVConverterThread::finishFileOutput(const SongOutputFiles& names,
-                                                                   const juce::String& temporaryBase)
+                                                                    const juce::String& temporaryBase)
 {
     if (!m_writer->Close())
     {
@@ -415,7 +415,8 @@ CTVConverterThread::SongResult CTVConverterThread::finishFileOutput(const SongOu
     bool ok = true;
     for (int i = 0; i < count && ok; ++i)
     {
-        const std::string from = TemporaryFile(temporaryBase, m_settings.extension, count, i).getFullPathName().toStdString();
+        const std::string from =
+            TemporaryFile(temporaryBase, m_settings.extension, count, i).getFullPathName().toStdString();
         const juce::File target = names.files[i];
         const std::string to = target.getFullPathName().toStdString();
         const qm::platform::RenameResult moved = m_settings.replaceable.contains(target)

@@ -36,16 +36,26 @@ int MediaFlagOf(DiscTypeCode type)
 {
     switch (type)
     {
-    case 2: return 2;   // CD-R
-    case 3: return 3;   // CD-RW
-    case 5: return 4;   // DVD-R
-    case 7: return 5;   // DVD-RW
-    case 14: return 6;  // DVD-R DL
-    case 6: return 8;   // DVD-RAM
-    case 12: return 9;  // DVD+R
-    case 8: return 10;  // DVD+RW
-    case 13: return 11; // DVD+R DL
-    default: return -1;
+    case 2:
+        return 2; // CD-R
+    case 3:
+        return 3; // CD-RW
+    case 5:
+        return 4; // DVD-R
+    case 7:
+        return 5; // DVD-RW
+    case 14:
+        return 6; // DVD-R DL
+    case 6:
+        return 8; // DVD-RAM
+    case 12:
+        return 9; // DVD+R
+    case 8:
+        return 10; // DVD+RW
+    case 13:
+        return 11; // DVD+R DL
+    default:
+        return -1;
     }
 }
 
@@ -437,11 +447,20 @@ void DiscBurnSession::writeDisc()
         const char* key = nullptr;
         switch (imp->GetState())
         {
-        case 1: key = "DiscBurn_OpenSession"; break;
-        case 2: key = "DiscBurn_WriteTracks"; break;
-        case 3: key = "DiscBurn_CloseSession"; break;
-        case 4: key = "DiscBurn_Verify"; break;
-        default: break;
+        case 1:
+            key = "DiscBurn_OpenSession";
+            break;
+        case 2:
+            key = "DiscBurn_WriteTracks";
+            break;
+        case 3:
+            key = "DiscBurn_CloseSession";
+            break;
+        case 4:
+            key = "DiscBurn_Verify";
+            break;
+        default:
+            break;
         }
         if (isCancelled())
             key = "DiscBurn_Cancelling";

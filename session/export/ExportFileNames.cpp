@@ -26,7 +26,8 @@ std::vector<SongOutputFiles> ExportFileNames::name(const juce::File& folder, con
         const int count = fileCount(fileType, song.channels);
         const std::u16string base16 = toEngineText(base);
         for (int i = 0; i < count; ++i)
-            out.files.add(folder.getChildFile(toJuceString(CChannelGroupWrite::MakeTrackFileName(base16, ext, count, i))));
+            out.files.add(
+                folder.getChildFile(toJuceString(CChannelGroupWrite::MakeTrackFileName(base16, ext, count, i))));
         named.push_back(std::move(out));
     }
     return named;

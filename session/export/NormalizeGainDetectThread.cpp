@@ -46,7 +46,7 @@ juce::String NormalizeGainDetectThread::getName(int index) const
 {
     std::lock_guard<std::mutex> guard(m_lock);
     return index >= 0 && static_cast<size_t>(index) < m_names.size() ? m_names[static_cast<size_t>(index)]
-                                                                      : juce::String();
+                                                                     : juce::String();
 }
 
 std::vector<float> NormalizeGainDetectThread::getGains() const

@@ -18,7 +18,7 @@ namespace
 constexpr int kPollMs = 200;
 OutputExportSessionBase::FreeSpaceQuery g_freeSpace;
 constexpr int kIndexPollMs = 10;
-}
+} // namespace
 
 void OutputExportSessionBase::setFreeSpaceQuery(FreeSpaceQuery query)
 {
@@ -185,8 +185,8 @@ bool OutputExportSessionBase::gatherSongs(const char* warningKey, const char* er
     CTVHost* host = CTVHost::GetStoredInstance();
     if (host != nullptr)
     {
-        const bool selectedOnly = m_common.getChoiceValue(CommonExportParameter::kSource) ==
-                                  CommonExportParameter::kSourceSelected;
+        const bool selectedOnly =
+            m_common.getChoiceValue(CommonExportParameter::kSource) == CommonExportParameter::kSourceSelected;
         const juce::SparseSet<int> selection = host->GetSelection();
         for (int row = 0; row < host->GetTrackCount(); ++row)
         {

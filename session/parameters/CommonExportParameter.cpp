@@ -106,9 +106,7 @@ bool CommonExportParameter::acceptsText(int item, juce::String& text)
     return true;
 }
 
-void CommonExportParameter::itemChanged(int)
-{
-}
+void CommonExportParameter::itemChanged(int) {}
 
 juce::String CommonExportParameter::getItemKey(int item) const
 {

@@ -17,8 +17,8 @@ const char* const kDriveNameKey = "Export_Drive_Name";
 const char* const kHiddenCountKey = "Export_Num_Drives_Hides_Warnings";
 const char* const kHiddenEntryKey = "Export_Drive_Hides_Warnings_";
 
-constexpr DiscTypeCode kCdKinds[] = {2, 3};                    // CD-R, CD-RW
-constexpr DiscTypeCode kDvdKinds[] = {5, 14, 7, 12, 13, 8};     // DVD-R, -R DL, -RW, +R, +R DL, +RW
+constexpr DiscTypeCode kCdKinds[] = {2, 3};                 // CD-R, CD-RW
+constexpr DiscTypeCode kDvdKinds[] = {5, 14, 7, 12, 13, 8}; // DVD-R, -R DL, -RW, +R, +R DL, +RW
 constexpr double kCdSpeedFactors[] = {1, 2, 4, 6, 8, 10, 12, 16, 20, 24, 32, 40, 48, 56};
 constexpr double kDvdSpeedFactors[] = {1, 2, 2.4, 3, 4, 5, 6, 8, 16};
 constexpr int kGapChoices = 6;

@@ -19,8 +19,8 @@ const char* const kRecentName = "Export_File_OutputPath";
 const char* const kWriterNames[FileExportParameter::kFormatCodeCount] = {
     "WAV", "BWF", "AIFF", "FLAC", "MP3", "WMA", "WMA-P", "WMA-L", "AAC", "ALAC", "DSDIFF", "DSF", "WSD"};
 const char* const kDisplayNames[FileExportParameter::kFormatCodeCount] = {
-    "WAV", "BWF", "AIFF", "FLAC", "MP3", "WMA", "WMA Professional", "WMA Lossless", "AAC", "ALAC", "DSDIFF", "DSF",
-    "WSD"};
+    "WAV",          "BWF", "AIFF", "FLAC",   "MP3", "WMA", "WMA Professional",
+    "WMA Lossless", "AAC", "ALAC", "DSDIFF", "DSF", "WSD"};
 
 constexpr int kOfferedRates[] = {44100, 48000, 88200, 96000};
 constexpr int kOfferedDepths[] = {16, 24};

@@ -28,7 +28,6 @@ public:
     juce::String Drive() const { return juce::String::fromUTF8(Name().c_str()); }
 };
 
-
 // The records of the scan that belong to drives inside `folder` (a machine
 // may have drives of its own).
 std::vector<const DiscInfo*> InFolder(const juce::OwnedArray<DiscInfo>& list, const qm::test::TempFolder& folder)
@@ -121,7 +120,8 @@ TEST(DiscOpenManager, FullWidthTitleIsFolded)
 {
     qm::test::TempFolder folder;
     // "ＡＢ　１２" in MS-JIS.
-    Disc disc(folder, "disc", {{true, 300}}, qm::test::AlbumTitlePacks("\x82\x60\x82\x61\x81\x40\x82\x50\x82\x51", 1, 0x80));
+    Disc disc(folder, "disc", {{true, 300}},
+              qm::test::AlbumTitlePacks("\x82\x60\x82\x61\x81\x40\x82\x50\x82\x51", 1, 0x80));
     DiscOpenManager manager(kFallback);
     juce::OwnedArray<DiscInfo> list;
     ASSERT_TRUE(manager.readDiscInfo(disc.Drive(), list));

@@ -130,7 +130,7 @@ TEST(CdImageDrive, CdTextPacksComeBackFromThePackFile)
 
     // libcdio's own decoder reads the same packs: they are well formed.
     const std::string info = qm::test::runCommandOutput("cd-info --no-device-info --no-cddb --cue-file " +
-                                                      qm::test::shellQuote(name + ".cue") + " 2>/dev/null");
+                                                        qm::test::shellQuote(name + ".cue") + " 2>/dev/null");
     EXPECT_NE(info.find("TITLE: Album Title"), std::string::npos) << info;
     EXPECT_NE(info.find("TITLE: Second Song"), std::string::npos) << info;
     EXPECT_NE(info.find("PERFORMER: Artist One"), std::string::npos) << info;

@@ -80,8 +80,7 @@ TEST(CueSheetCheck, PassesOnlyPlainDiscSheets)
         {"frames of 75", kFile + "TRACK 01 AUDIO\nINDEX 01 00:00:75\n", false},
         {"time without frames", kFile + "TRACK 01 AUDIO\nINDEX 01 00:00\n", false},
         {"nul byte", kFile + track(1) + std::string(1, '\0'), false},
-        {"line too long", kFile + track(1) + "REM " + std::string(qm::platform::kMaxCueLineBytes, 'x') + "\n",
-         false},
+        {"line too long", kFile + track(1) + "REM " + std::string(qm::platform::kMaxCueLineBytes, 'x') + "\n", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(isUsableCueSheet(c.sheet, folder.path()), c.usable) << c.name;

@@ -53,7 +53,7 @@ TEST(LegacyText, Decoding)
     {
         char16_t out[64];
         const uint32_t length = qm::platform::decodeLegacyText(c.page, c.bytes.data(),
-                                                             static_cast<uint32_t>(c.bytes.size()), out, c.capacity);
+                                                               static_cast<uint32_t>(c.bytes.size()), out, c.capacity);
         EXPECT_EQ(std::u16string(out, length), c.text) << c.bytes;
         EXPECT_EQ(out[length], 0);
     }

@@ -27,9 +27,8 @@ public:
     {
         if (m_started)
             return;
-        m_started = juce::DragAndDropContainer::performExternalDragDropOfFiles(m_files, false, this, [] {
-            juce::JUCEApplicationBase::quit();
-        });
+        m_started = juce::DragAndDropContainer::performExternalDragDropOfFiles(
+            m_files, false, this, [] { juce::JUCEApplicationBase::quit(); });
         if (!m_started)
             juce::JUCEApplicationBase::quit();
     }

@@ -63,7 +63,8 @@ public:
     // or does not connect.
     bool ConnectToDevice()
     {
-        const char** ports = jack_get_ports(m_client, "^Quillmark[^:]*:out_", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
+        const char** ports =
+            jack_get_ports(m_client, "^Quillmark[^:]*:out_", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput);
         if (ports == nullptr)
             return false;
         const bool connected =
@@ -302,9 +303,9 @@ protected:
             },
             std::chrono::seconds(10));
         ASSERT_TRUE(up && !exited) << "the JACK server \"" << name << "\" did not start"
-                                   << (!exited                                             ? ""
+                                   << (!exited                                           ? ""
                                        : WIFEXITED(status) && WEXITSTATUS(status) == 127 ? " (no jackd: package jackd2)"
-                                                                                          : " (jackd ended)")
+                                                                                         : " (jackd ended)")
                                    << ":\n"
                                    << LogTail();
     }
@@ -417,7 +418,8 @@ private:
         if (m_guardian > 0)
         {
             int status = 0;
-            if (!WaitFor([&] { return ::waitpid(m_guardian, &status, WNOHANG) == m_guardian; }, std::chrono::seconds(10)))
+            if (!WaitFor([&] { return ::waitpid(m_guardian, &status, WNOHANG) == m_guardian; },
+                         std::chrono::seconds(10)))
             {
                 ::kill(-m_guardian, SIGKILL);
                 ::waitpid(m_guardian, &status, 0);

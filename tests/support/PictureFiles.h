@@ -36,8 +36,7 @@ inline juce::File WritePicture(const std::filesystem::path& path, int width, int
     juce::JPEGImageFormat jpeg;
     const bool isJpeg = file.hasFileExtension("jpg;jpeg");
     juce::ImageFileFormat& format = isJpeg ? static_cast<juce::ImageFileFormat&>(jpeg) : png;
-    EXPECT_TRUE(out.openedOk() && format.writeImageToStream(MakePicture(width, height, colour), out))
-        << path.string();
+    EXPECT_TRUE(out.openedOk() && format.writeImageToStream(MakePicture(width, height, colour), out)) << path.string();
     return file;
 }
 

@@ -109,8 +109,8 @@ bool moveToScreen(juce::Point<int> point)
     if (!xdotool("mousemove " + x + " " + y))
         return false;
     const std::string expected = "x:" + x + " y:" + y + " ";
-    const bool arrived = PumpUntil(
-        [&] { return runCommandOutput("xdotool getmouselocation 2>/dev/null").rfind(expected, 0) == 0; }, 2);
+    const bool arrived =
+        PumpUntil([&] { return runCommandOutput("xdotool getmouselocation 2>/dev/null").rfind(expected, 0) == 0; }, 2);
     EXPECT_TRUE(arrived) << "the pointer did not reach " << x << "," << y;
     settle();
     return arrived;

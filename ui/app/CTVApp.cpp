@@ -63,8 +63,7 @@ juce::String claimText(const qm::platform::InstanceClaim& claim)
 }
 } // namespace
 
-void CTVApp::setStart(std::vector<std::string> arguments, std::string workingFolder,
-                      qm::platform::InstanceClaim claim)
+void CTVApp::setStart(std::vector<std::string> arguments, std::string workingFolder, qm::platform::InstanceClaim claim)
 {
     g_startArguments = std::move(arguments);
     g_startFolder = std::move(workingFolder);
@@ -181,8 +180,8 @@ void CTVApp::checkLastRun()
     Tavrel::deleteLeftovers(juce::File::isAbsolutePath(temporaryFolder) ? juce::File(temporaryFolder) : juce::File(),
                             folders);
     const bool restore = showOkCancelBox(juce::MessageBoxIconType::WarningIcon, getApplicationName(),
-                                         Tavrel::uiText("Other_RecentlyCrashed").replace("##", "\n"), Tavrel::uiText("Button_Restore"),
-                                         Tavrel::uiText("Button_DontRestore"));
+                                         Tavrel::uiText("Other_RecentlyCrashed").replace("##", "\n"),
+                                         Tavrel::uiText("Button_Restore"), Tavrel::uiText("Button_DontRestore"));
     if (restore && host != nullptr)
         Tavrel::restoreLastSession(*host);
 }
@@ -208,7 +207,8 @@ void CTVApp::shutdown()
     CTVHost::Release();
     host = nullptr;
     CAudioDecodeTempFileManager::DeleteTempFiles();
-    if (CTVPreferences* preferences = CTVPreferences::GetStoredInstance(); preferences != nullptr && preferences->IsOpen())
+    if (CTVPreferences* preferences = CTVPreferences::GetStoredInstance();
+        preferences != nullptr && preferences->IsOpen())
         preferences->SetInt(kNormalQuitValue, 1);
     Tavrel::ExportManager::Release();
     if (CTVAudioDeviceManager* devices = CTVAudioDeviceManager::GetStoredInstance())

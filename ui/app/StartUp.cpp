@@ -84,9 +84,8 @@ void deleteLeftovers(const juce::File& temporaryFolder, const juce::StringArray&
         const juce::File folder(path);
         if (!folder.isDirectory())
             continue;
-        for (const juce::File& found :
-             folder.findChildFiles(juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, false,
-                                   "TavrelTempFile.???.tmp"))
+        for (const juce::File& found : folder.findChildFiles(
+                 juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, false, "TavrelTempFile.???.tmp"))
         {
             // A link goes as a link, a folder only when empty (deleteFile
             // never recurses).

@@ -11,11 +11,11 @@
 #include "session/manager/ExportManager.h"
 #include "session/parameters/CommonExportParameter.h"
 #include "session/parameters/DiscBurnParameter.h"
-#include "ui/widgets/WorkerThreadStop.h"
 #include "ui/export/ExportParameterDialog.h"
 #include "ui/look/CTVLookAndFeel.h"
 #include "ui/look/UiText.h"
 #include "ui/widgets/ComponentDresser.h"
+#include "ui/widgets/WorkerThreadStop.h"
 #include "ui/windows/MessageBoxes.h"
 
 #include <mutex>
@@ -26,9 +26,9 @@ namespace
 {
 
 constexpr const char* kTypeNames[] = {
-    "",          "CD-ROM",   "CD-R",       "CD-RW",     "DVD-ROM",    "DVD-R",     "DVD-RAM",
-    "DVD-RW",    "DVD+RW",   "DD CD-ROM",  "DD CD-R",   "DD CD-RW",   "DVD+R",     "DVD+R DL",
-    "DVD-R DL",  "BD-ROM",   "BD-R",       "BD-RE",     "HD DVD-ROM", "HD DVD-R",  "HD DVD-RW",
+    "",         "CD-ROM", "CD-R",      "CD-RW",   "DVD-ROM",    "DVD-R",    "DVD-RAM",
+    "DVD-RW",   "DVD+RW", "DD CD-ROM", "DD CD-R", "DD CD-RW",   "DVD+R",    "DVD+R DL",
+    "DVD-R DL", "BD-ROM", "BD-R",      "BD-RE",   "HD DVD-ROM", "HD DVD-R", "HD DVD-RW",
 };
 constexpr int kStopLimitMs = 2000;
 constexpr int kBurnStopLimitMs = 10000;
@@ -357,8 +357,7 @@ void DiscBurnSheet::burn()
     stopPolling(kBurnStopLimitMs);
     ExportManager* exports = ExportManager::GetStoredInstance();
     // A refused session is destroyed by the manager; it reports its reasons.
-    if (exports == nullptr ||
-        !exports->startSession(std::make_unique<DiscBurnSession>(Proxy(), *m_disc, *m_common)))
+    if (exports == nullptr || !exports->startSession(std::make_unique<DiscBurnSession>(Proxy(), *m_disc, *m_common)))
     {
         startPolling();
         return;

@@ -8,8 +8,8 @@
 #include "app/devices/DeviceChangeMessage.h"
 #include "app/host/CTVHost.h"
 #include "platform/thread/ThreadName.h"
-#include "ui/widgets/WorkerThreadStop.h"
 #include "ui/look/CTVLookAndFeel.h"
+#include "ui/widgets/WorkerThreadStop.h"
 
 namespace Tavrel
 {
@@ -27,7 +27,7 @@ struct Column
     int width;
 };
 constexpr Column kColumns[] = {
-    {1, "DiscOpen_DriveName", 38}, {2, "DiscOpen_DiscType", 64}, {3, "DiscOpen_Title", 176},
+    {1, "DiscOpen_DriveName", 38}, {2, "DiscOpen_DiscType", 64},  {3, "DiscOpen_Title", 176},
     {4, "DiscOpen_NumTracks", 40}, {5, "DiscOpen_TotalTime", 48},
 };
 constexpr int kStopLimitMs = 2000;
@@ -60,11 +60,10 @@ DiscOpenSheet::DiscOpenSheet()
     const int flags = juce::TableHeaderComponent::visible;
     for (const Column& column : kColumns)
         m_table->getHeader().addColumn(Text(column.key), column.id, column.width, column.width, column.width, flags);
-    for (juce::Component* child : {static_cast<juce::Component*>(m_open.get()),
-                                   static_cast<juce::Component*>(m_cancel.get()),
-                                   static_cast<juce::Component*>(m_table.get()),
-                                   static_cast<juce::Component*>(m_title.get()),
-                                   static_cast<juce::Component*>(m_noDisc.get())})
+    for (juce::Component* child :
+         {static_cast<juce::Component*>(m_open.get()), static_cast<juce::Component*>(m_cancel.get()),
+          static_cast<juce::Component*>(m_table.get()), static_cast<juce::Component*>(m_title.get()),
+          static_cast<juce::Component*>(m_noDisc.get())})
         addAndMakeVisible(child);
     m_open->addListener(this);
     m_cancel->addListener(this);
@@ -269,12 +268,26 @@ void DiscOpenSheet::paintCell(juce::Graphics& g, int row, int column, int width,
     int kind = 0;
     switch (column)
     {
-    case 1: text = shortDriveName(disc.drive); kind = 1; break;
-    case 2: text = Text(disc.discTypeKey.c_str()); kind = 2; break;
-    case 3: text = disc.title; kind = 1; break;
-    case 4: text = juce::String(disc.trackCount); break;
-    case 5: text = formatTime(disc.lengthSeconds, TimeStyle::Compact); break;
-    default: break;
+    case 1:
+        text = shortDriveName(disc.drive);
+        kind = 1;
+        break;
+    case 2:
+        text = Text(disc.discTypeKey.c_str());
+        kind = 2;
+        break;
+    case 3:
+        text = disc.title;
+        kind = 1;
+        break;
+    case 4:
+        text = juce::String(disc.trackCount);
+        break;
+    case 5:
+        text = formatTime(disc.lengthSeconds, TimeStyle::Compact);
+        break;
+    default:
+        break;
     }
     const float size = 0.6f * static_cast<float>(height);
     juce::Font font(size);

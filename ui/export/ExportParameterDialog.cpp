@@ -44,8 +44,8 @@ void ExportParameterDialog::addComboBoxRow(const juce::String& caption, ExportPa
 
 void ExportParameterDialog::addLabelRow(const juce::String& caption, ExportParameter* parameter, int item)
 {
-    auto label = std::make_unique<LabelWithInlineEditor>("ExportParameterLabel_" + juce::String(getRowCount()),
-                                                         juce::String());
+    auto label =
+        std::make_unique<LabelWithInlineEditor>("ExportParameterLabel_" + juce::String(getRowCount()), juce::String());
     label->setEditable(true, true, false);
     label->setColour(juce::Label::backgroundColourId, juce::Colours::white);
     label->setColour(juce::Label::outlineColourId, juce::Colour(0xFFA9B0B9));

@@ -40,8 +40,8 @@ ExportSheet::ExportSheet(const juce::String& propertyName)
 
     m_comboLook = std::make_unique<ComboBoxLookAndFeel>(m_source.get(), 2);
     m_folderLook = std::make_unique<ComboBoxLookAndFeel>(m_destination.get(), 1);
-    for (juce::ComboBox* box : {m_source.get(), m_format.get(), m_fileType.get(), m_sampleRate.get(),
-                                m_bitDepth.get(), m_bitRate.get()})
+    for (juce::ComboBox* box :
+         {m_source.get(), m_format.get(), m_fileType.get(), m_sampleRate.get(), m_bitDepth.get(), m_bitRate.get()})
     {
         box->setLookAndFeel(m_comboLook.get());
         box->addListener(this);
@@ -49,16 +49,16 @@ ExportSheet::ExportSheet(const juce::String& propertyName)
     m_destination->setLookAndFeel(m_folderLook.get());
 
     for (juce::Component* child :
-         {static_cast<juce::Component*>(m_sourceCaption.get()), static_cast<juce::Component*>(m_destinationCaption.get()),
-          static_cast<juce::Component*>(m_destination.get()), static_cast<juce::Component*>(m_source.get()),
-          static_cast<juce::Component*>(m_formatCaption.get()), static_cast<juce::Component*>(m_fileTypeCaption.get()),
-          static_cast<juce::Component*>(m_format.get()), static_cast<juce::Component*>(m_fileType.get()),
-          static_cast<juce::Component*>(m_sampleRateCaption.get()), static_cast<juce::Component*>(m_sampleRate.get()),
-          static_cast<juce::Component*>(m_bitDepthCaption.get()), static_cast<juce::Component*>(m_bitDepth.get()),
-          static_cast<juce::Component*>(m_cancel.get()), static_cast<juce::Component*>(m_ok.get()),
-          static_cast<juce::Component*>(m_bitRateCaption.get()), static_cast<juce::Component*>(m_bitRate.get()),
-          static_cast<juce::Component*>(m_optionsGroup.get()), static_cast<juce::Component*>(m_options.get()),
-          static_cast<juce::Component*>(m_edit.get())})
+         {static_cast<juce::Component*>(m_sourceCaption.get()),
+          static_cast<juce::Component*>(m_destinationCaption.get()), static_cast<juce::Component*>(m_destination.get()),
+          static_cast<juce::Component*>(m_source.get()), static_cast<juce::Component*>(m_formatCaption.get()),
+          static_cast<juce::Component*>(m_fileTypeCaption.get()), static_cast<juce::Component*>(m_format.get()),
+          static_cast<juce::Component*>(m_fileType.get()), static_cast<juce::Component*>(m_sampleRateCaption.get()),
+          static_cast<juce::Component*>(m_sampleRate.get()), static_cast<juce::Component*>(m_bitDepthCaption.get()),
+          static_cast<juce::Component*>(m_bitDepth.get()), static_cast<juce::Component*>(m_cancel.get()),
+          static_cast<juce::Component*>(m_ok.get()), static_cast<juce::Component*>(m_bitRateCaption.get()),
+          static_cast<juce::Component*>(m_bitRate.get()), static_cast<juce::Component*>(m_optionsGroup.get()),
+          static_cast<juce::Component*>(m_options.get()), static_cast<juce::Component*>(m_edit.get())})
         addAndMakeVisible(child);
 
     m_common->bindComponent(m_source.get(), CommonExportParameter::kSource);
@@ -90,8 +90,8 @@ ExportSheet::~ExportSheet()
     // The display unbinds its labels from the sets, so it goes while they
     // exist; then the bound controls, then the sets, then the rest.
     m_options.reset();
-    for (juce::ComboBox* box : {m_source.get(), m_format.get(), m_fileType.get(), m_sampleRate.get(),
-                                m_bitDepth.get(), m_bitRate.get()})
+    for (juce::ComboBox* box :
+         {m_source.get(), m_format.get(), m_fileType.get(), m_sampleRate.get(), m_bitDepth.get(), m_bitRate.get()})
     {
         m_common->unbindComponent(box);
         m_file->unbindComponent(box);

@@ -140,15 +140,14 @@ juce::Font CTVLookAndFeel::getLabelFont(juce::Label& label)
 void CTVLookAndFeel::drawFileBrowserRow(juce::Graphics& g, int width, int height, const juce::File& file,
                                         const juce::String& filename, juce::Image* icon,
                                         const juce::String& fileSizeDescription,
-                                        const juce::String& fileTimeDescription, bool isDirectory,
-                                        bool isItemSelected, int itemIndex,
-                                        juce::DirectoryContentsDisplayComponent& component)
+                                        const juce::String& fileTimeDescription, bool isDirectory, bool isItemSelected,
+                                        int itemIndex, juce::DirectoryContentsDisplayComponent& component)
 {
     // The framework draws the row with the name in the default face, which
     // may have no glyphs for it: it draws all but the name, and the name is
     // drawn here where the framework would put it.
-    juce::LookAndFeel_V2::drawFileBrowserRow(g, width, height, file, {}, icon, fileSizeDescription,
-                                             fileTimeDescription, isDirectory, isItemSelected, itemIndex, component);
+    juce::LookAndFeel_V2::drawFileBrowserRow(g, width, height, file, {}, icon, fileSizeDescription, fileTimeDescription,
+                                             isDirectory, isItemSelected, itemIndex, component);
     const auto colourId = isItemSelected ? juce::DirectoryContentsDisplayComponent::highlightedTextColourId
                                          : juce::DirectoryContentsDisplayComponent::textColourId;
     if (auto* list = dynamic_cast<juce::Component*>(&component))
@@ -382,8 +381,9 @@ void CTVLookAndFeel::drawTableHeaderColumn(juce::Graphics& g, juce::TableHeaderC
     // than shown as "D...".
     const int room = rightOfText - 4;
     const float textWidth = font.getStringWidthFloat(columnName);
-    const float scale =
-        textWidth * 0.7f > static_cast<float>(room) ? juce::jmax(0.4f, (static_cast<float>(room) - 1.0f) / textWidth) : 0.7f;
+    const float scale = textWidth * 0.7f > static_cast<float>(room)
+                            ? juce::jmax(0.4f, (static_cast<float>(room) - 1.0f) / textWidth)
+                            : 0.7f;
     g.drawFittedText(columnName, {4, 0, room, height}, juce::Justification::centredLeft, 1, scale);
 }
 

@@ -37,9 +37,10 @@ juce::Rectangle<int> CTVMainWindow::placeOnArea(juce::Rectangle<int> area, int w
 }
 
 juce::Rectangle<int> CTVMainWindow::fitFrameInArea(juce::Rectangle<int> area, juce::Rectangle<int> client,
-                                                  juce::BorderSize<int> frame, int minHeight)
+                                                   juce::BorderSize<int> frame, int minHeight)
 {
-    const int height = juce::jmax(minHeight, juce::jmin(client.getHeight(), area.getHeight() - frame.getTopAndBottom()));
+    const int height =
+        juce::jmax(minHeight, juce::jmin(client.getHeight(), area.getHeight() - frame.getTopAndBottom()));
     juce::Rectangle<int> framed = frame.addedTo(client.withHeight(height));
     // The bottom edge first, then the top: when the window cannot fit, its
     // caption stays on screen.
@@ -63,8 +64,9 @@ juce::Rectangle<int> CTVMainWindow::usableArea()
     {
         const double scale = display != nullptr && display->scale > 0.0 ? display->scale : 1.0;
         const juce::Rectangle<int> workArea =
-            juce::Rectangle<double>(work->x, work->y, work->width, work->height).transformedBy(
-                juce::AffineTransform::scale(static_cast<float>(1.0 / scale))).toNearestInt();
+            juce::Rectangle<double>(work->x, work->y, work->width, work->height)
+                .transformedBy(juce::AffineTransform::scale(static_cast<float>(1.0 / scale)))
+                .toNearestInt();
         const juce::Rectangle<int> inside = area.getIntersection(workArea);
         if (!inside.isEmpty())
             area = inside;

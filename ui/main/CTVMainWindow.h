@@ -14,7 +14,7 @@ class ActionManager;
 class CommandManager;
 class MainComponent;
 class MenuBarManager;
-}
+} // namespace Tavrel
 
 // The program's one top-level window: the main component under the menu
 // bar, in a window with the window manager's own frame and caption. It owns

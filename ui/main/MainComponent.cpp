@@ -88,11 +88,10 @@ MainComponent::MainComponent(CTVHost& host)
     m_exportAndBurn->setTopLeftPosition(604, 337);
     m_meter->setTopLeftPosition(590, 108);
     m_transport->setTopLeftPosition(0, 0);
-    for (juce::Component* child : {static_cast<juce::Component*>(m_background.get()),
-                                   static_cast<juce::Component*>(m_list.get()),
-                                   static_cast<juce::Component*>(m_exportAndBurn.get()),
-                                   static_cast<juce::Component*>(m_meter.get()),
-                                   static_cast<juce::Component*>(m_transport.get())})
+    for (juce::Component* child :
+         {static_cast<juce::Component*>(m_background.get()), static_cast<juce::Component*>(m_list.get()),
+          static_cast<juce::Component*>(m_exportAndBurn.get()), static_cast<juce::Component*>(m_meter.get()),
+          static_cast<juce::Component*>(m_transport.get())})
         addAndMakeVisible(child);
 
     m_songIndex = makeNumberLabel("LabelSongIndex", 72.0f);
@@ -279,8 +278,7 @@ bool MainComponent::perform(const InvocationInfo& info)
     case kCommandSelectAll:
         m_list->selectAll();
         return true;
-    case kCommandInvertSelection:
-    {
+    case kCommandInvertSelection: {
         const juce::SparseSet<int> selected = m_host.GetSelection();
         juce::SparseSet<int> inverted;
         for (int row = 0; row < m_host.GetTrackCount(); ++row)
@@ -388,10 +386,9 @@ void MainComponent::askToCancelSession(int kind)
         return;
     if (ExportSession* session = exports->getStoredSession())
         session->pause();
-    const bool stop =
-        showOkCancelBox(juce::MessageBoxIconType::QuestionIcon, uiText("Common_ConfirmationDialogTitle"),
-                        uiText(kind == kExportSession ? "Export_Cancel" : "DiscBurn_Cancel"), uiText("Button_Stop"),
-                        uiText("Button_Continue"));
+    const bool stop = showOkCancelBox(juce::MessageBoxIconType::QuestionIcon, uiText("Common_ConfirmationDialogTitle"),
+                                      uiText(kind == kExportSession ? "Export_Cancel" : "DiscBurn_Cancel"),
+                                      uiText("Button_Stop"), uiText("Button_Continue"));
     if (stop)
         exports->cancelSession();
     // A cancelled session ends anyway; resuming lets its thread see the cancel.

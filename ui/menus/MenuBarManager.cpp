@@ -3,8 +3,8 @@
 #include "app/commands/ActionManagerCommand.h"
 #include "app/commands/CommandManager.h"
 #include "app/host/CTVHost.h"
-#include "ui/main/MainComponentCommand.h"
 #include "ui/look/UiText.h"
+#include "ui/main/MainComponentCommand.h"
 
 namespace Tavrel
 {
@@ -23,8 +23,8 @@ MenuBarManager::~MenuBarManager()
 
 juce::StringArray MenuBarManager::getMenuBarNames()
 {
-    return {uiText("Menu_Name_File"), uiText("Menu_Name_Edit"), uiText("Menu_Name_View"),
-            uiText("Menu_Name_Controls"), uiText("Menu_Name_Help")};
+    return {uiText("Menu_Name_File"), uiText("Menu_Name_Edit"), uiText("Menu_Name_View"), uiText("Menu_Name_Controls"),
+            uiText("Menu_Name_Help")};
 }
 
 juce::String MenuBarManager::describeRecentFile(const juce::File& file)
@@ -65,8 +65,7 @@ juce::PopupMenu MenuBarManager::getMenuForIndex(int index, const juce::String&)
     const auto add = [&](juce::CommandID id) { menu.addCommandItem(commands, id); };
     switch (index)
     {
-    case kFileMenu:
-    {
+    case kFileMenu: {
         for (juce::CommandID id : {kCommandNew, kCommandOpen, kCommandOpenAutoSaved})
             add(id);
         const juce::PopupMenu recent = getRecentSongListMenu();
@@ -103,8 +102,7 @@ juce::PopupMenu MenuBarManager::getMenuForIndex(int index, const juce::String&)
         menu.addSeparator();
         add(kCommandPreferences);
         break;
-    case kViewMenu:
-    {
+    case kViewMenu: {
         juce::PopupMenu peak;
         for (juce::CommandID id = kCommandPeakHoldFirst; id <= kCommandPeakHoldLast; ++id)
             peak.addCommandItem(commands, id);
@@ -117,8 +115,7 @@ juce::PopupMenu MenuBarManager::getMenuForIndex(int index, const juce::String&)
         add(kCommandFileInfo);
         break;
     }
-    case kControlsMenu:
-    {
+    case kControlsMenu: {
         const CTVHost* host = CTVHost::GetStoredInstance();
         const bool playing = host != nullptr && host->GetTransportState() == CTVHost::kPlaying;
         menu.addCommandItem(commands, kCommandPlayPause, uiText(playing ? "Menu_Item_Pause" : "Menu_Item_Play"));

@@ -81,8 +81,8 @@ std::vector<ShortcutKeyEditor::Text> ShortcutKeyEditor::layout(int width) const
             x = width / 2 + 10;
             y = 10;
         }
-        texts.push_back({m_categories[static_cast<int>(c)], {x, y, columnWidth, 14}, juce::Justification::centredLeft,
-                         14.0f});
+        texts.push_back(
+            {m_categories[static_cast<int>(c)], {x, y, columnWidth, 14}, juce::Justification::centredLeft, 14.0f});
         y += 24;
         for (const juce::CommandID id : m_commands[c])
         {

@@ -36,13 +36,14 @@ void EmbeddedImagePreviewComponent::timerCallback()
     DecodedPicture picture = decodePictureOfFile(m_path);
     if (!picture.image.isValid())
         return;
-    m_information = picture.format->getFormatName() + "\n" + juce::String(picture.image.getWidth()) + " x "
-                    + juce::String(picture.image.getHeight()) + " pixels\n"
-                    + juce::File::descriptionOfSizeInBytes(picture.dataSize);
+    m_information = picture.format->getFormatName() + "\n" + juce::String(picture.image.getWidth()) + " x " +
+                    juce::String(picture.image.getHeight()) + " pixels\n" +
+                    juce::File::descriptionOfSizeInBytes(picture.dataSize);
     int width = picture.image.getWidth();
     int height = picture.image.getHeight();
     fitImageSize(width, height);
-    m_image = picture.image.rescaled(juce::jmax(1, width), juce::jmax(1, height), juce::Graphics::highResamplingQuality);
+    m_image =
+        picture.image.rescaled(juce::jmax(1, width), juce::jmax(1, height), juce::Graphics::highResamplingQuality);
 }
 
 void EmbeddedImagePreviewComponent::fitImageSize(int& width, int& height) const
@@ -50,8 +51,8 @@ void EmbeddedImagePreviewComponent::fitImageSize(int& width, int& height) const
     if (width <= 0 || height <= 0)
         return;
     const int usableWidth = juce::roundToInt(getWidth() * 0.97);
-    const double scale = juce::jmin(1.0, static_cast<double>(usableWidth) / width,
-                                    static_cast<double>(getHeight() - 52) / height);
+    const double scale =
+        juce::jmin(1.0, static_cast<double>(usableWidth) / width, static_cast<double>(getHeight() - 52) / height);
     width = juce::roundToInt(width * juce::jmax(0.0, scale));
     height = juce::roundToInt(height * juce::jmax(0.0, scale));
 }

@@ -219,7 +219,8 @@ void FileImageComponent::handleAsyncUpdate()
     if (hasPicture)
     {
         setButtonImages(m_pictureButton, shown);
-        const juce::Point<int> corner = removeButtonCorner(getWidth(), getHeight(), shown.getWidth(), shown.getHeight());
+        const juce::Point<int> corner =
+            removeButtonCorner(getWidth(), getHeight(), shown.getWidth(), shown.getHeight());
         m_removeButton->setTopLeftPosition(corner.x - m_removeButton->getWidth(), corner.y);
     }
     else

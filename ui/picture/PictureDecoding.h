@@ -12,9 +12,9 @@ namespace Tavrel
 // framework's image formats. Any thread.
 struct DecodedPicture
 {
-    juce::Image image;                        // invalid when nothing decoded
-    juce::ImageFileFormat* format = nullptr;  // the format that decoded it
-    std::int64_t dataSize = 0;                // the picture's bytes
+    juce::Image image;                       // invalid when nothing decoded
+    juce::ImageFileFormat* format = nullptr; // the format that decoded it
+    std::int64_t dataSize = 0;               // the picture's bytes
 };
 
 DecodedPicture decodePictureOfFile(const juce::String& path);

@@ -42,8 +42,8 @@ AudioPreferenceTab::AudioPreferenceTab()
     m_latency = makeTabLabel("Pref_Latency");
 
     m_comboLook = std::make_unique<ComboBoxLookAndFeel>(m_driverType.get(), 2);
-    for (juce::ComboBox* box : {m_driverType.get(), m_device.get(), m_sampleRate.get(), m_bufferSize.get(),
-                                m_channels.get()})
+    for (juce::ComboBox* box :
+         {m_driverType.get(), m_device.get(), m_sampleRate.get(), m_bufferSize.get(), m_channels.get()})
     {
         box->setEditableText(false);
         box->setTextWhenNoChoicesAvailable(kNoChoices);
@@ -75,8 +75,8 @@ AudioPreferenceTab::~AudioPreferenceTab()
 {
     if (CTVAudioDeviceManager* devices = CTVAudioDeviceManager::GetStoredInstance())
         devices->RemoveListener(this);
-    for (juce::ComboBox* box : {m_driverType.get(), m_device.get(), m_sampleRate.get(), m_bufferSize.get(),
-                                m_channels.get()})
+    for (juce::ComboBox* box :
+         {m_driverType.get(), m_device.get(), m_sampleRate.get(), m_bufferSize.get(), m_channels.get()})
         box->setLookAndFeel(nullptr);
 }
 

@@ -26,8 +26,8 @@ public:
     void drawProgressBar(juce::Graphics& g, juce::ProgressBar& bar, int width, int height, double progress,
                          const juce::String& text) override
     {
-        juce::LookAndFeel_V2::drawProgressBar(g, bar, width, height, progress >= 1.0 ? std::nextafter(1.0, 0.0) : progress,
-                                              text);
+        juce::LookAndFeel_V2::drawProgressBar(g, bar, width, height,
+                                              progress >= 1.0 ? std::nextafter(1.0, 0.0) : progress, text);
     }
 };
 } // namespace
@@ -73,8 +73,8 @@ void ExportProgressWindow::show()
 {
     if (m_window == nullptr)
     {
-        m_window = std::make_unique<SemiModalAlertWindow>(getTitle(), juce::String(),
-                                                          juce::MessageBoxIconType::NoIcon, this);
+        m_window =
+            std::make_unique<SemiModalAlertWindow>(getTitle(), juce::String(), juce::MessageBoxIconType::NoIcon, this);
         m_window->addProgressBarComponent(m_progress);
         m_barLook = std::make_unique<FinishedBarLook>();
         for (juce::Component* child : m_window->getChildren())

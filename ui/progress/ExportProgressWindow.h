@@ -15,9 +15,7 @@ namespace Tavrel
 // window when a session starts; it registers with the manager for its whole
 // life. While a sheet is open it passes modal events only to top-level
 // windows (message boxes). Message thread.
-class ExportProgressWindow : public ExportSessionListener,
-                             public juce::Button::Listener,
-                             public ModalEventSendDelegate
+class ExportProgressWindow : public ExportSessionListener, public juce::Button::Listener, public ModalEventSendDelegate
 {
 public:
     ExportProgressWindow();

@@ -192,8 +192,8 @@ std::unique_ptr<SongTreeViewItem> SongPropertyViewer::makeSongItem(TrackInfo& so
                     CPlaylistFile* file = track->GetFile(f);
                     if (file == nullptr)
                         continue;
-                    auto leaf = std::make_unique<SongTreeViewItem>(toJuceString(file->GetPath()), false, isMissing(*file),
-                                                                   m_treeFont);
+                    auto leaf = std::make_unique<SongTreeViewItem>(toJuceString(file->GetPath()), false,
+                                                                   isMissing(*file), m_treeFont);
                     trackLength += fileLength(*file);
                     if (channel != nullptr)
                         channel->addSubItem(leaf.release());

@@ -23,8 +23,10 @@ struct ButtonPlace
     int command;
 };
 const ButtonPlace kCommandButtons[] = {
-    {"ButtonAdd", 18, Tavrel::kCommandAdd},        {"ButtonRemove", 70, Tavrel::kCommandRemoveSongs},
-    {"ButtonCombine", 126, Tavrel::kCommandCombine}, {"ButtonDivideForAU", 178, Tavrel::kCommandDivide},
+    {"ButtonAdd", 18, Tavrel::kCommandAdd},
+    {"ButtonRemove", 70, Tavrel::kCommandRemoveSongs},
+    {"ButtonCombine", 126, Tavrel::kCommandCombine},
+    {"ButtonDivideForAU", 178, Tavrel::kCommandDivide},
     {"ButtonChLink", 230, Tavrel::kCommandChannelLink},
 };
 constexpr int kButtonY = 11;
@@ -212,9 +214,7 @@ juce::String CTVLayerList::balanceText(float balance)
 
 float CTVLayerList::parseBalance(const juce::String& text)
 {
-    const juce::String signedText = text.replaceCharacter('L', '-')
-                                        .replaceCharacter('l', '-')
-                                        .removeCharacters("Rr");
+    const juce::String signedText = text.replaceCharacter('L', '-').replaceCharacter('l', '-').removeCharacters("Rr");
     return static_cast<float>(signedText.getIntValue()) / 100.0f;
 }
 
@@ -293,11 +293,16 @@ int CTVLayerList::targetOfField(int field)
 {
     switch (field)
     {
-    case kGainField: return Tavrel::TrackInfo::kGain;
-    case kBalanceField: return Tavrel::TrackInfo::kBalance;
-    case kFadeInField: return Tavrel::TrackInfo::kFadeInTime;
-    case kFadeOutField: return Tavrel::TrackInfo::kFadeOutTime;
-    default: return -1;
+    case kGainField:
+        return Tavrel::TrackInfo::kGain;
+    case kBalanceField:
+        return Tavrel::TrackInfo::kBalance;
+    case kFadeInField:
+        return Tavrel::TrackInfo::kFadeInTime;
+    case kFadeOutField:
+        return Tavrel::TrackInfo::kFadeOutTime;
+    default:
+        return -1;
     }
 }
 
@@ -324,8 +329,9 @@ void CTVLayerList::applyValue(int target, float value, bool undoable)
     {
         if (commands == nullptr)
             return;
-        const juce::String name = CBJXResource::GetString("Action_Change")
-                                      .replace("%1", CBJXResource::GetString(CTVActionChangeValue::GetTargetKey(target)));
+        const juce::String name =
+            CBJXResource::GetString("Action_Change")
+                .replace("%1", CBJXResource::GetString(CTVActionChangeValue::GetTargetKey(target)));
         // While busy the command manager beeps; a failing action leaves the list as it was.
         (void)commands->performUndoable(new Tavrel::SelectionRetriever(&m_host), true, name);
     }
@@ -475,12 +481,14 @@ void CTVLayerList::showValues()
     m_labels[kBalanceField]->setEnabled(allStereo);
 
     setFieldText(kGainField, sameGain ? gainText(shownGain(first)) : juce::String());
-    const juce::Colour gainColour = withNormalized && sameGain ? juce::Colour(kNormalizedGainColour) : juce::Colours::black;
+    const juce::Colour gainColour =
+        withNormalized && sameGain ? juce::Colour(kNormalizedGainColour) : juce::Colours::black;
     m_labels[kGainField]->setColour(juce::Label::textColourId, gainColour);
     m_labels[4]->setColour(juce::Label::textColourId, gainColour);
     m_fadeButtons[0]->setState(sameFadeInType ? first->fadeInType : 3);
     m_fadeButtons[1]->setState(sameFadeOutType ? first->fadeOutType : 3);
-    setFieldText(kFadeInField, sameFadeIn ? juce::String::formatted("%.1f", double(first->fadeInTime)) : juce::String());
+    setFieldText(kFadeInField,
+                 sameFadeIn ? juce::String::formatted("%.1f", double(first->fadeInTime)) : juce::String());
     setFieldText(kFadeOutField,
                  sameFadeOut ? juce::String::formatted("%.1f", double(first->fadeOutTime)) : juce::String());
     setFieldText(kBalanceField, sameBalance ? balanceText(first->balance) : juce::String());
@@ -621,15 +629,22 @@ void CTVLayerList::controlChanged(Tavrel::TrackInfo* track, int target)
         m_labels[kGainField]->setColour(juce::Label::textColourId, juce::Colours::black);
         m_labels[4]->setColour(juce::Label::textColourId, juce::Colours::black);
         break;
-    case Tavrel::TrackInfo::kFadeInType: m_fadeButtons[0]->setState(track->fadeInType); break;
+    case Tavrel::TrackInfo::kFadeInType:
+        m_fadeButtons[0]->setState(track->fadeInType);
+        break;
     case Tavrel::TrackInfo::kFadeInTime:
         setFieldText(kFadeInField, juce::String::formatted("%.1f", double(track->fadeInTime)));
         break;
-    case Tavrel::TrackInfo::kFadeOutType: m_fadeButtons[1]->setState(track->fadeOutType); break;
+    case Tavrel::TrackInfo::kFadeOutType:
+        m_fadeButtons[1]->setState(track->fadeOutType);
+        break;
     case Tavrel::TrackInfo::kFadeOutTime:
         setFieldText(kFadeOutField, juce::String::formatted("%.1f", double(track->fadeOutTime)));
         break;
-    case Tavrel::TrackInfo::kBalance: setFieldText(kBalanceField, balanceText(track->balance)); break;
-    default: break;
+    case Tavrel::TrackInfo::kBalance:
+        setFieldText(kBalanceField, balanceText(track->balance));
+        break;
+    default:
+        break;
     }
 }

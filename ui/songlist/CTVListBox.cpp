@@ -254,8 +254,8 @@ void CTVListBox::itemDropped(const SourceDetails& details)
             rows.addRange({row, row + 1});
         }
     const juce::Range<int> first = rows.getNumRanges() > 0 ? rows.getRange(0) : juce::Range<int>();
-    const bool inPlace = rows.getNumRanges() == 1 && first.getStart() <= m_insertionIndex &&
-                         m_insertionIndex <= first.getEnd();
+    const bool inPlace =
+        rows.getNumRanges() == 1 && first.getStart() <= m_insertionIndex && m_insertionIndex <= first.getEnd();
     // While busy the command manager beeps; a failing action leaves the list as it was.
     if (!rows.isEmpty() && !inPlace)
         if (auto* commands = Tavrel::CommandManager::GetStoredInstance())

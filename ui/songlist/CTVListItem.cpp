@@ -26,8 +26,14 @@ const juce::Justification kLabelJustification[qm::images::kSongListColumnCount] 
 constexpr int kLabelY = 1;
 constexpr int kLabelHeight = 22;
 // The commands of the row menu after "Play <name>".
-constexpr int kMenuCommands[] = {35, 36, Tavrel::kCommandRemoveSongs, Tavrel::kCommandCropSongs,
-                                 Tavrel::kCommandCombine, Tavrel::kCommandChannelLink, 38, 41};
+constexpr int kMenuCommands[] = {35,
+                                 36,
+                                 Tavrel::kCommandRemoveSongs,
+                                 Tavrel::kCommandCropSongs,
+                                 Tavrel::kCommandCombine,
+                                 Tavrel::kCommandChannelLink,
+                                 38,
+                                 41};
 constexpr int kPlayThisSongItem = 1;
 constexpr int kDragDelayMs = 500;
 constexpr int kDragDistance = 10;
@@ -274,12 +280,12 @@ bool CTVListItem::mouseUpHook(CBfcComponent* c, const juce::MouseEvent& e)
         if (!m_listBox.isRowSelected(m_row))
             m_listBox.selectRow(m_row, false, !e.mods.isCtrlDown());
         juce::Component::SafePointer<CTVListItem> self(this);
-        createMenu().showMenuAsync(
-            juce::PopupMenu::Options().withTargetScreenArea(juce::Rectangle<int>(e.getScreenPosition(), e.getScreenPosition()).expanded(1)),
-            [self](int id) {
-                if (self != nullptr)
-                    self->menuItemChosen(id);
-            });
+        createMenu().showMenuAsync(juce::PopupMenu::Options().withTargetScreenArea(
+                                       juce::Rectangle<int>(e.getScreenPosition(), e.getScreenPosition()).expanded(1)),
+                                   [self](int id) {
+                                       if (self != nullptr)
+                                           self->menuItemChosen(id);
+                                   });
         return false;
     }
     if (e.mods.isShiftDown() || e.mods.isCtrlDown() || e.mods.isAltDown())
@@ -307,8 +313,8 @@ bool CTVListItem::mouseUpHook(CBfcComponent* c, const juce::MouseEvent& e)
 bool CTVListItem::mouseDoubleClickHook(CBfcComponent* c, const juce::MouseEvent& e)
 {
     auto* label = dynamic_cast<juce::Component*>(c);
-    if (label == nullptr || !e.mods.isLeftButtonDown() || !isEnabledWithParent(*this) ||
-        e.mods.isShiftDown() || e.mods.isCtrlDown() || e.mods.isAltDown() || m_host.HasPendingTransportEvent() ||
+    if (label == nullptr || !e.mods.isLeftButtonDown() || !isEnabledWithParent(*this) || e.mods.isShiftDown() ||
+        e.mods.isCtrlDown() || e.mods.isAltDown() || m_host.HasPendingTransportEvent() ||
         !m_host.IsValidTrackIndex(m_row))
         return false;
     stopRenameTimer();
@@ -338,8 +344,8 @@ void CTVListItem::playRow(bool rebuildShuffle)
 juce::PopupMenu CTVListItem::createMenu() const
 {
     juce::PopupMenu menu;
-    menu.addItem(kPlayThisSongItem, CBJXResource::GetString("Menu_Item_PlayThisSong")
-                                        .replace("%1", m_labels[kNameLabel]->getText()));
+    menu.addItem(kPlayThisSongItem,
+                 CBJXResource::GetString("Menu_Item_PlayThisSong").replace("%1", m_labels[kNameLabel]->getText()));
     if (auto* commands = Tavrel::CommandManager::GetStoredInstance())
         for (const int id : kMenuCommands)
             menu.addCommandItem(commands, id);
@@ -371,8 +377,8 @@ void CTVListItem::returnKeyPressed(CBfcComponent* c)
     if (text != song->getTextField(Tavrel::TrackInfo::kSongName))
     {
         auto* commands = Tavrel::CommandManager::GetStoredInstance();
-        const juce::String name = CBJXResource::GetString("Action_Change")
-                                      .replace("%1", CBJXResource::GetString("ChangeTarget_SongName"));
+        const juce::String name =
+            CBJXResource::GetString("Action_Change").replace("%1", CBJXResource::GetString("ChangeTarget_SongName"));
         refused = commands == nullptr ||
                   !commands->performUndoable(
                       new CTVActionRename(m_host, m_row, Tavrel::TrackInfo::kSongName, text, false), true, name);

@@ -12,10 +12,7 @@ class CTVHost;
 // press or drag locates. The usable range is 632 pixels: a pointer x is
 // clamped to 0 .. 631 and the fraction is x / 631. It follows the controller
 // and every song (for the current one's playable flag). Message thread.
-class TimeBar : public juce::Component,
-                public CTVHostListener,
-                public CBfcComponent,
-                public Tavrel::TrackInfoListener
+class TimeBar : public juce::Component, public CTVHostListener, public CBfcComponent, public Tavrel::TrackInfoListener
 {
 public:
     static constexpr int kRange = 632;

@@ -75,8 +75,8 @@ void TransportComponent::mouseDown(const juce::MouseEvent& e)
     if (m_barPressX >= 0)
     {
         const juce::MouseEvent onBar = e.getEventRelativeTo(&m_timeBar);
-        m_timeBar.mouseDown(onBar.withNewPosition(juce::Point<float>(static_cast<float>(m_barPressX),
-                                                                      onBar.position.y)));
+        m_timeBar.mouseDown(
+            onBar.withNewPosition(juce::Point<float>(static_cast<float>(m_barPressX), onBar.position.y)));
     }
 }
 
@@ -123,8 +123,7 @@ void TransportComponent::buttonClicked(juce::Button* button)
         m_host.StepTrack(true, false);
         return;
     }
-    if (m_host.GetTransportState() != CTVHost::kStopped &&
-        m_host.GetPlayer()->GetPosition() >= kRestartAfterSeconds)
+    if (m_host.GetTransportState() != CTVHost::kStopped && m_host.GetPlayer()->GetPosition() >= kRestartAfterSeconds)
         m_host.ReturnToSongStart();
     else
         m_host.StepTrack(false, false);

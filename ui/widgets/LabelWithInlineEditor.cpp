@@ -18,10 +18,9 @@ bool OnMessageThread()
 
 // The label's colours that its editor takes.
 constexpr int kEditorColourIds[] = {
-    juce::TextEditor::backgroundColourId,     juce::TextEditor::textColourId,
-    juce::TextEditor::highlightColourId,      juce::TextEditor::highlightedTextColourId,
-    juce::CaretComponent::caretColourId,      juce::TextEditor::outlineColourId,
-    juce::TextEditor::focusedOutlineColourId, juce::TextEditor::shadowColourId,
+    juce::TextEditor::backgroundColourId,      juce::TextEditor::textColourId,      juce::TextEditor::highlightColourId,
+    juce::TextEditor::highlightedTextColourId, juce::CaretComponent::caretColourId, juce::TextEditor::outlineColourId,
+    juce::TextEditor::focusedOutlineColourId,  juce::TextEditor::shadowColourId,
 };
 } // namespace
 
@@ -143,8 +142,9 @@ std::unique_ptr<juce::ComponentTraverser> LabelWithInlineEditor::createKeyboardF
     // The traverser the label would have without its own: its parent's, so
     // that a list's traverser still decides where Tab goes from here.
     juce::Component* parent = getParentComponent();
-    return std::make_unique<LabelKeyboardFocusTraverser>(
-        *this, parent != nullptr ? parent->createKeyboardFocusTraverser() : std::make_unique<juce::KeyboardFocusTraverser>());
+    return std::make_unique<LabelKeyboardFocusTraverser>(*this, parent != nullptr
+                                                                    ? parent->createKeyboardFocusTraverser()
+                                                                    : std::make_unique<juce::KeyboardFocusTraverser>());
 }
 
 void LabelWithInlineEditor::paintOverChildren(juce::Graphics& g)
@@ -152,8 +152,7 @@ void LabelWithInlineEditor::paintOverChildren(juce::Graphics& g)
     CBfcCtrlLabel::paintOverChildren(g);
     if (juce::TextEditor* editor = getCurrentTextEditor())
     {
-        const juce::Point<int> caret =
-            editor->localPointToGlobal(editor->getCaretRectangle().getBottomLeft());
+        const juce::Point<int> caret = editor->localPointToGlobal(editor->getCaretRectangle().getBottomLeft());
         qm::ComponentDresser::setImeCompositionWindow(editor, caret.x, caret.y);
     }
 }

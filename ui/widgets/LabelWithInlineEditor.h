@@ -18,8 +18,8 @@ public:
     // Input-method modes of the editor.
     enum class ImeMode
     {
-        Off = 0,        // switched off
-        Opened = 1,     // switched on and opened
+        Off = 0,          // switched off
+        Opened = 1,       // switched on and opened
         AsTheUserHas = 2, // switched on and left as it is
     };
 

@@ -36,8 +36,8 @@ public:
     {
         juce::String title;
         juce::String patterns;
-        juce::File start;  // none: the framework's default folder
-        int flags = 0;     // juce::FileBrowserComponent flags
+        juce::File start; // none: the framework's default folder
+        int flags = 0;    // juce::FileBrowserComponent flags
         bool withPreview = false;
     };
     // Answers a chooser instead of the dialog: true and the results as a

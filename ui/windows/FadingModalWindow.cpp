@@ -73,9 +73,8 @@ void FadingModalWindow::deleteAfterEvent()
 {
     // The event that closed the window may still be being delivered to it:
     // it goes once that call has returned.
-    juce::MessageManager::callAsync([window = juce::Component::SafePointer<FadingModalWindow>(this)] {
-        delete window.getComponent();
-    });
+    juce::MessageManager::callAsync(
+        [window = juce::Component::SafePointer<FadingModalWindow>(this)] { delete window.getComponent(); });
 }
 
 void FadingModalWindow::close()

@@ -166,7 +166,8 @@ inline int32_t ShapeSample(float sample, const float* errors, const float* coeff
         acc = std::isnan(acc) ? 0.0f : -1.0f;
     else if (acc > 1.0f)
         acc = 1.0f;
-    int64_t v = static_cast<int64_t>((static_cast<double>(acc) + static_cast<double>(dither)) * kToInt) + roundingOffset;
+    int64_t v =
+        static_cast<int64_t>((static_cast<double>(acc) + static_cast<double>(dither)) * kToInt) + roundingOffset;
     if (v > INT32_MAX)
         v = INT32_MAX;
     else if (v < INT32_MIN)
@@ -193,8 +194,7 @@ void CAudioRecorderOutputProcessNoiseShapedDither::ShapeStereo(float* left, floa
     {
         const float d = NextDither();
         float newLeft = 0.0f, newRight = 0.0f;
-        const int32_t l =
-            ShapeSample(left[i], errors[0], m_coefficients, Taps, d, m_roundingOffset, keepMask, newLeft);
+        const int32_t l = ShapeSample(left[i], errors[0], m_coefficients, Taps, d, m_roundingOffset, keepMask, newLeft);
         const int32_t r =
             ShapeSample(right[i], errors[1], m_coefficients, Taps, d, m_roundingOffset, keepMask, newRight);
         std::memcpy(&left[i], &l, sizeof l);

@@ -286,8 +286,8 @@ uint32_t CDecimationFilter::ProcessHalfBand(const float* const* input, float* co
             kernels.symmetricFirRun(ring + 4 * kHistoryLength + b + kHistoryLength + 1 - centre, oddTaps, centre / 2,
                                     run, (count + kRunSlack - 1) & ~(kRunSlack - 1));
             // The centre frames of the run, q - centre on, are consecutive on the on ring.
-            const uint32_t c = (onBase + static_cast<uint32_t>(q - first) / 2 + 1 + kHistoryLength - centre / 2) &
-                               kHistoryMask;
+            const uint32_t c =
+                (onBase + static_cast<uint32_t>(q - first) / 2 + 1 + kHistoryLength - centre / 2) & kHistoryMask;
             const float* centres = ring + 2 * kHistoryLength + c;
             for (uint32_t j = 0; j < count; ++j)
                 out[ch][k + j] = run[j] + centreTap * centres[j];

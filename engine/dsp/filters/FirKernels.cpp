@@ -271,8 +271,8 @@ inline __m128 ShiftedLoad(const float* x, __m128 mask)
     return _mm_or_ps(_mm_andnot_ps(mask, _mm_loadu_ps(x)), _mm_and_ps(mask, _mm_loadu_ps(x + 1)));
 }
 
-void Polyphase8Sse2(const float* x0, const float* x1, const float* c, uint32_t stride, const int32_t* shift,
-                    uint32_t n, float* y0, float* y1)
+void Polyphase8Sse2(const float* x0, const float* x1, const float* c, uint32_t stride, const int32_t* shift, uint32_t n,
+                    float* y0, float* y1)
 {
     // Products and sums rounded apart, lane by lane as the scalar variant does them: two
     // chains per output, the even taps and the odd ones.
@@ -500,12 +500,12 @@ QM_AVX2 void SymmetricFirRunAvx2(const float* x, const float* h, uint32_t half, 
         for (uint32_t k = 0; k < half; k += 4)
         {
             s0 = _mm_fmadd_ss(_mm_add_ss(_mm_load_ss(p + k), _mm_load_ss(p + last - k)), _mm_load_ss(h + k), s0);
-            s1 = _mm_fmadd_ss(_mm_add_ss(_mm_load_ss(p + k + 1), _mm_load_ss(p + last - k - 1)),
-                              _mm_load_ss(h + k + 1), s1);
-            s2 = _mm_fmadd_ss(_mm_add_ss(_mm_load_ss(p + k + 2), _mm_load_ss(p + last - k - 2)),
-                              _mm_load_ss(h + k + 2), s2);
-            s3 = _mm_fmadd_ss(_mm_add_ss(_mm_load_ss(p + k + 3), _mm_load_ss(p + last - k - 3)),
-                              _mm_load_ss(h + k + 3), s3);
+            s1 = _mm_fmadd_ss(_mm_add_ss(_mm_load_ss(p + k + 1), _mm_load_ss(p + last - k - 1)), _mm_load_ss(h + k + 1),
+                              s1);
+            s2 = _mm_fmadd_ss(_mm_add_ss(_mm_load_ss(p + k + 2), _mm_load_ss(p + last - k - 2)), _mm_load_ss(h + k + 2),
+                              s2);
+            s3 = _mm_fmadd_ss(_mm_add_ss(_mm_load_ss(p + k + 3), _mm_load_ss(p + last - k - 3)), _mm_load_ss(h + k + 3),
+                              s3);
         }
         y[i] = _mm_cvtss_f32(_mm_add_ss(_mm_add_ss(s0, s1), _mm_add_ss(s2, s3)));
     }
@@ -608,7 +608,7 @@ QM_AVX2 void DotStereoAvx2(const float* x0, const float* x1, const float* h, uin
 }
 
 QM_AVX2 inline __m128 PairSumsAvx2(const float* x0a, const float* x1a, const float* ha, const float* x0b,
-                                    const float* x1b, const float* hb, uint32_t n)
+                                   const float* x1b, const float* hb, uint32_t n)
 {
     // The two outputs of StereoAccumulate in one loop (eight running sums in flight), each
     // summed exactly as there.
@@ -742,7 +742,6 @@ QM_AVX2 void SymmetricDotStereoAvx2(const float* oldest0, const float* newest0, 
     *sum1 = HorizontalSum256(b) + h[half] * oldest1[half];
 }
 
-
 // ---- AVX-512, chosen at run time ------------------------------------------------------------
 // The folded half-band run and (at Avx512Stereo) the stereo dot products have variants of their
 // own: their loads cannot be aligned, and a processor with AVX-512 moves an unaligned 64-byte
@@ -802,7 +801,6 @@ QM_AVX512 void SymmetricFirRunAvx512(const float* x, const float* h, uint32_t ha
         SymmetricFirRunAvx2(x + i, h, half, y + i, count - i);
 }
 
-
 // The AVX2 stereo kernels keep two eight-lane running sums per output, one for taps 16 j to
 // 16 j + 7 and one for 16 j + 8 to 16 j + 15; here they are the low and the high half of one
 // sixteen-lane sum, which gets the same fused products in the same order. A last group of
@@ -856,8 +854,7 @@ QM_AVX512 inline StereoSums StereoAccumulateAvx512(const float* x0, const float*
     return s;
 }
 
-QM_AVX512 void DotStereoAvx512(const float* x0, const float* x1, const float* h, uint32_t n, float* sum0,
-                               float* sum1)
+QM_AVX512 void DotStereoAvx512(const float* x0, const float* x1, const float* h, uint32_t n, float* sum0, float* sum1)
 {
     const StereoSums s = StereoAccumulateAvx512(x0, x1, h, n);
     const __m128 r = HorizontalSums4(s.a, s.b, s.a, s.b);
@@ -909,8 +906,8 @@ QM_AVX512 void DotStereoPairAvx512(const float* x0a, const float* x1a, const flo
     _mm_storeu_ps(sums, PairSumsAvx512(x0a, x1a, ha, x0b, x1b, hb, n));
 }
 
-QM_AVX512 void DotStereoRunAvx512(const float* x0, const float* x1, const uint32_t* offsets,
-                                  const float* const* tables, uint32_t n, uint32_t count, float* y0, float* y1)
+QM_AVX512 void DotStereoRunAvx512(const float* x0, const float* x1, const uint32_t* offsets, const float* const* tables,
+                                  uint32_t n, uint32_t count, float* y0, float* y1)
 {
     uint32_t j = 0;
     for (; j + 2 <= count; j += 2)
@@ -923,23 +920,45 @@ QM_AVX512 void DotStereoRunAvx512(const float* x0, const float* x1, const uint32
         DotStereoAvx512(x0 + offsets[j], x1 + offsets[j], tables[j], n, y0 + j, y1 + j);
 }
 
-
-constexpr FirKernels kScalar{DotScalar,           Dot2Scalar,          SymmetricDotScalar,
-                             DotStereoScalar,     FirRunScalar,        DotStereoPairScalar,
-                             SymmetricDotStereoScalar, SymmetricFirRunScalar, Polyphase8Scalar,
-                             PolyphaseOneScalar, DotStereoRunOf<DotStereoPairScalar, DotStereoScalar>};
-constexpr FirKernels kSse2{DotSse2,           Dot2Sse2,          SymmetricDotSse2,       DotStereoSse2,
-                           FirRunSse2,        DotStereoPairSse2, SymmetricDotStereoSse2, SymmetricFirRunSse2,
-                           Polyphase8Sse2,    PolyphaseOneScalar, DotStereoRunOf<DotStereoPairSse2, DotStereoSse2>};
-constexpr FirKernels kAvx2{DotAvx2,           Dot2Avx2,          SymmetricDotAvx2,       DotStereoAvx2,
-                           FirRunAvx2,        DotStereoPairAvx2, SymmetricDotStereoAvx2, SymmetricFirRunAvx2,
-                           Polyphase8Avx2,    PolyphaseOneAvx2,   DotStereoRunAvx2};
-constexpr FirKernels kAvx512{DotAvx2,           Dot2Avx2,          SymmetricDotAvx2,       DotStereoAvx2,
-                             FirRunAvx2,        DotStereoPairAvx2, SymmetricDotStereoAvx2, SymmetricFirRunAvx512,
-                             Polyphase8Avx2,    PolyphaseOneAvx2,   DotStereoRunAvx2};
-constexpr FirKernels kAvx512Stereo{DotAvx2,          Dot2Avx2,            SymmetricDotAvx2,       DotStereoAvx512,
-                                   FirRunAvx2,       DotStereoPairAvx512, SymmetricDotStereoAvx2, SymmetricFirRunAvx512,
-                                   Polyphase8Avx2,   PolyphaseOneAvx2,    DotStereoRunAvx512};
+constexpr FirKernels kScalar{DotScalar,
+                             Dot2Scalar,
+                             SymmetricDotScalar,
+                             DotStereoScalar,
+                             FirRunScalar,
+                             DotStereoPairScalar,
+                             SymmetricDotStereoScalar,
+                             SymmetricFirRunScalar,
+                             Polyphase8Scalar,
+                             PolyphaseOneScalar,
+                             DotStereoRunOf<DotStereoPairScalar, DotStereoScalar>};
+constexpr FirKernels kSse2{DotSse2,
+                           Dot2Sse2,
+                           SymmetricDotSse2,
+                           DotStereoSse2,
+                           FirRunSse2,
+                           DotStereoPairSse2,
+                           SymmetricDotStereoSse2,
+                           SymmetricFirRunSse2,
+                           Polyphase8Sse2,
+                           PolyphaseOneScalar,
+                           DotStereoRunOf<DotStereoPairSse2, DotStereoSse2>};
+constexpr FirKernels kAvx2{DotAvx2,        Dot2Avx2,          SymmetricDotAvx2,       DotStereoAvx2,
+                           FirRunAvx2,     DotStereoPairAvx2, SymmetricDotStereoAvx2, SymmetricFirRunAvx2,
+                           Polyphase8Avx2, PolyphaseOneAvx2,  DotStereoRunAvx2};
+constexpr FirKernels kAvx512{DotAvx2,        Dot2Avx2,          SymmetricDotAvx2,       DotStereoAvx2,
+                             FirRunAvx2,     DotStereoPairAvx2, SymmetricDotStereoAvx2, SymmetricFirRunAvx512,
+                             Polyphase8Avx2, PolyphaseOneAvx2,  DotStereoRunAvx2};
+constexpr FirKernels kAvx512Stereo{DotAvx2,
+                                   Dot2Avx2,
+                                   SymmetricDotAvx2,
+                                   DotStereoAvx512,
+                                   FirRunAvx2,
+                                   DotStereoPairAvx512,
+                                   SymmetricDotStereoAvx2,
+                                   SymmetricFirRunAvx512,
+                                   Polyphase8Avx2,
+                                   PolyphaseOneAvx2,
+                                   DotStereoRunAvx512};
 
 FirKernelLevel DetectHighest()
 {

@@ -125,8 +125,8 @@ TEST(FileSafety, RefusingLinksWritesNothingThroughThem)
     EXPECT_EQ(contentOf(folder.file("elsewhere.txt")), "theirs");
     EXPECT_EQ(contentOf(folder.file("own.qmpl")), "new");
     EXPECT_TRUE(fs::is_symlink(folder.file("link.qmpl")));
-    EXPECT_EQ(namesIn(folder.path()), (std::vector<std::string>{"dangling.qmpl", "elsewhere.txt", "link.qmpl",
-                                                                "new.qmpl", "own.qmpl"}));
+    EXPECT_EQ(namesIn(folder.path()),
+              (std::vector<std::string>{"dangling.qmpl", "elsewhere.txt", "link.qmpl", "new.qmpl", "own.qmpl"}));
 }
 
 TEST(FileSafety, AFullDiskKeepsTheOldFileAndLeavesNoSibling)

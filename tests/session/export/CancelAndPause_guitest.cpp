@@ -86,9 +86,7 @@ TEST_F(CancelAndPause, CancelAtEachStage)
          },
          {"a.wav", "b.wav"}},
         // Song b holds at its pause point after its first block.
-        {"in the middle of a song",
-         [&] { CancelWhenPausedIn(1); },
-         {"a.wav", "b.wav"}},
+        {"in the middle of a song", [&] { CancelWhenPausedIn(1); }, {"a.wav", "b.wav"}},
     };
     for (const Case& c : cases)
     {

@@ -165,8 +165,9 @@ TEST_F(DiscSessions, ABurnFromWaitingToRepeating)
     };
     ASSERT_TRUE(Burn(params));
     EXPECT_FALSE(events.aborted);
-    EXPECT_EQ(keys, (std::vector<std::string>{"DiscBurn_WaitForBlankDisc", "DiscBurn_CreateTemp", "DiscBurn_OpenSession",
-                                              "DiscBurn_WriteTracks", "DiscBurn_CloseSession"}));
+    EXPECT_EQ(keys,
+              (std::vector<std::string>{"DiscBurn_WaitForBlankDisc", "DiscBurn_CreateTemp", "DiscBurn_OpenSession",
+                                        "DiscBurn_WriteTracks", "DiscBurn_CloseSession"}));
     EXPECT_EQ(disc->startCalls, 1);
     ASSERT_TRUE(disc->startedJob.has_value());
     EXPECT_EQ(disc->startedJob->tracks.size(), 2u);
@@ -234,8 +235,8 @@ TEST_F(DiscSessions, DiscsThatAreRefusedWhileWaiting)
     std::vector<std::string> keys;
     int step = 0;
     events.onProgress = [&](double, const char* key) {
-        if (key == nullptr || std::string(key) == "DiscBurn_CreateTemp" || std::string(key).find("Session") != std::string::npos ||
-            std::string(key) == "DiscBurn_WriteTracks")
+        if (key == nullptr || std::string(key) == "DiscBurn_CreateTemp" ||
+            std::string(key).find("Session") != std::string::npos || std::string(key) == "DiscBurn_WriteTracks")
             return;
         keys.push_back(key);
         // The session shows the refusal, then ejects the disc: the next disc goes in once
@@ -266,7 +267,8 @@ TEST_F(DiscSessions, CancelEndsAbortedAndLeavesNothing)
         const char* name;
         const char* atKey;
     };
-    for (const Case& c : {Case{"waiting for a disc", "DiscBurn_WaitForBlankDisc"}, Case{"writing", "DiscBurn_WriteTracks"}})
+    for (const Case& c :
+         {Case{"waiting for a disc", "DiscBurn_WaitForBlankDisc"}, Case{"writing", "DiscBurn_WriteTracks"}})
     {
         SCOPED_TRACE(c.name);
         disc->discType = std::string(c.name) == "writing" ? 2 : -1;

@@ -18,9 +18,9 @@ namespace
 {
 std::string Probe(const juce::File& f, const std::string& entries)
 {
-    std::string value = qm::test::runCommandOutput("ffprobe -v error -select_streams a:0 -show_entries " + entries +
-                                                   " -of default=nw=1:nk=1 " +
-                                                   qm::test::shellQuote(f.getFullPathName().toStdString()));
+    std::string value =
+        qm::test::runCommandOutput("ffprobe -v error -select_streams a:0 -show_entries " + entries +
+                                   " -of default=nw=1:nk=1 " + qm::test::shellQuote(f.getFullPathName().toStdString()));
     while (!value.empty() && (value.back() == '\n' || value.back() == '\r'))
         value.pop_back();
     return value;
@@ -62,7 +62,8 @@ protected:
         sh("lame --quiet -b 192 " + dir + "/mp3src.wav " + dir + "/song.mp3");
         sh("sox -D -n -r 44100 -b 16 -c 2 " + dir + "/part1.wav synth 1 sine 660 vol 0.5");
         sh("sox -D -n -r 44100 -b 16 -c 2 " + dir + "/part2.wav synth 1 sine 770 vol 0.5");
-        disc = std::make_unique<qm::test::RegisteredCdImage>(folder, "disc", std::vector<qm::test::CdImageTrack>{{true, 150}});
+        disc = std::make_unique<qm::test::RegisteredCdImage>(folder, "disc",
+                                                             std::vector<qm::test::CdImageTrack>{{true, 150}});
         juce::StringArray paths;
         for (const char* f : {"mono.aif", "song.mp3", "part1.wav", "part2.wav"})
             paths.add(folder.file(f).string());
@@ -91,8 +92,8 @@ protected:
             TrackInfo* track = host->GetTrack(i);
             track->getSourceFiles(sources);
             ASSERT_FALSE(sources.empty());
-            const char* name = sources.size() == 2       ? "combined"
-                               : track->channels == 1     ? "mono"
+            const char* name = sources.size() == 2         ? "combined"
+                               : track->channels == 1      ? "mono"
                                : track->formatName == "CD" ? "cd"
                                                            : "mp3";
             track->setTextField(name, TrackInfo::kSongName, false);
@@ -122,14 +123,10 @@ TEST_F(EndToEnd, EveryFormatReadsBack)
         const char* extension;
     };
     const Case cases[] = {
-        {F::kFormatWav, 44100, 16, 0, "pcm_s16le", ".wav"},
-        {F::kFormatWav, 96000, 24, 0, "pcm_s24le", ".wav"},
-        {F::kFormatAiff, 48000, 24, 0, "pcm_s24be", ".aif"},
-        {F::kFormatAiff, 44100, 16, 0, "pcm_s16be", ".aif"},
-        {F::kFormatMp3, 44100, 0, 128000, "mp3", ".mp3"},
-        {F::kFormatMp3, 48000, 0, 320000, "mp3", ".mp3"},
-        {F::kFormatWma, 44100, 0, 128016, "wmav2", ".wma"},
-        {F::kFormatWma, 48000, 0, 128016, "wmav2", ".wma"},
+        {F::kFormatWav, 44100, 16, 0, "pcm_s16le", ".wav"},  {F::kFormatWav, 96000, 24, 0, "pcm_s24le", ".wav"},
+        {F::kFormatAiff, 48000, 24, 0, "pcm_s24be", ".aif"}, {F::kFormatAiff, 44100, 16, 0, "pcm_s16be", ".aif"},
+        {F::kFormatMp3, 44100, 0, 128000, "mp3", ".mp3"},    {F::kFormatMp3, 48000, 0, 320000, "mp3", ".mp3"},
+        {F::kFormatWma, 44100, 0, 128016, "wmav2", ".wma"},  {F::kFormatWma, 48000, 0, 128016, "wmav2", ".wma"},
     };
     for (const Case& c : cases)
     {

@@ -14,10 +14,10 @@
 
 #include "disc/CAudioDiscBurnProxy.h"
 #include "disc/CDiscBurnImpWinAudioCD.h"
-#include "tests/disc/FakeDiscBurnImp.h"
 #include "session/export/FileExportSession.h"
 #include "session/manager/ExportManager.h"
 #include "tests/app/commands/CommandsFixture.h"
+#include "tests/disc/FakeDiscBurnImp.h"
 #include "tests/support/MessageLoop.h"
 
 namespace qm::test
@@ -125,15 +125,16 @@ private:
 struct ManagerFirst
 {
     ManagerFirst()
-        : exports(std::make_unique<Tavrel::ExportManager>(std::make_unique<CAudioDiscBurnProxy>([this]() -> std::unique_ptr<CDiscBurnImp> {
-              if (realBurner)
-                  return std::make_unique<CDiscBurnImpWinAudioCD>();
-              auto fake = std::make_unique<FakeDiscBurnImp>();
-              fake->devices = {drive};
-              fake->devicesAfterRescan = {drive};
-              disc = fake.get();
-              return fake;
-          })))
+        : exports(std::make_unique<Tavrel::ExportManager>(
+              std::make_unique<CAudioDiscBurnProxy>([this]() -> std::unique_ptr<CDiscBurnImp> {
+                  if (realBurner)
+                      return std::make_unique<CDiscBurnImpWinAudioCD>();
+                  auto fake = std::make_unique<FakeDiscBurnImp>();
+                  fake->devices = {drive};
+                  fake->devicesAfterRescan = {drive};
+                  disc = fake.get();
+                  return fake;
+              })))
     {
         drive.drive = "D";
         drive.vendor = "V";
@@ -239,7 +240,8 @@ protected:
             *rate = reader->sampleRate;
         if (bits != nullptr)
             *bits = static_cast<int>(reader->bitsPerSample);
-        juce::AudioBuffer<float> buffer(static_cast<int>(reader->numChannels), static_cast<int>(reader->lengthInSamples));
+        juce::AudioBuffer<float> buffer(static_cast<int>(reader->numChannels),
+                                        static_cast<int>(reader->lengthInSamples));
         reader->read(&buffer, 0, buffer.getNumSamples(), 0, true, true);
         std::vector<std::vector<float>> channels;
         for (int c = 0; c < buffer.getNumChannels(); ++c)

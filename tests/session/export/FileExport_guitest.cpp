@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "tests/session/export/ExportFixture.h"
 #include "session/export/CTVConverterThread.h"
+#include "tests/session/export/ExportFixture.h"
 #include "tests/support/FileSizeLimit.h"
 
 #include <fstream>
@@ -17,7 +17,9 @@ TEST_F(FileExport, FilesPerSongAndFileType)
 {
     Song("S", 0.5, 44100, 2);
     Song("M", 0.5, 44100, 1);
-    const auto source = [&](const char* name) { return Read(juce::File(folder.file(std::string(name) + ".src.wav").string())); };
+    const auto source = [&](const char* name) {
+        return Read(juce::File(folder.file(std::string(name) + ".src.wav").string()));
+    };
     const auto stereo = source("S");
     const auto mono = source("M");
     struct Case
@@ -203,7 +205,8 @@ TEST_F(FileExport, TheChecksBeforeAnythingIsWritten)
     EXPECT_EQ(events.events[0].songs, qm::test::RowSet({2}));
     ASSERT_TRUE(host->RemoveTracks(3, true, true, true));
     ASSERT_TRUE(listed.deleteFile());
-    ASSERT_TRUE(juce::File(folder.file("two.src.wav").string()).createSymbolicLink(out.getChildFile("three.wav"), true));
+    ASSERT_TRUE(
+        juce::File(folder.file("two.src.wav").string()).createSymbolicLink(out.getChildFile("three.wav"), true));
     EXPECT_FALSE(Start());
     ASSERT_EQ(events.names(), std::vector<std::string>{"error Export_AlreadyExistsInSonglist"}) << "a link to a source";
     ASSERT_TRUE(out.getChildFile("three.wav").deleteFile());

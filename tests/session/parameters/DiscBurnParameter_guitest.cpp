@@ -102,7 +102,8 @@ TEST_P(DiscSettings, DrivesByTheirTexts)
 
 TEST_P(DiscSettings, WriteSpeeds)
 {
-    const std::vector<int> defaults = {0, 176, 352, 704, 1056, 1408, 1760, 2112, 2816, 3520, 4224, 5632, 7040, 8448, 9856};
+    const std::vector<int> defaults = {0,    176,  352,  704,  1056, 1408, 1760, 2112,
+                                       2816, 3520, 4224, 5632, 7040, 8448, 9856};
     const juce::StringArray defaultTexts = {"Maximum", "x1",  "x2",  "x4",  "x6",  "x8",  "x10", "x12",
                                             "x16",     "x20", "x24", "x32", "x40", "x48", "x56"};
     struct Case

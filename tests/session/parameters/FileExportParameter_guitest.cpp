@@ -70,19 +70,27 @@ TEST_P(FileSettingsSteps, TheCascadeKeepsAMeaningfulBitRate)
     };
     const Case cases[] = {
         {"MP3 chosen at 96 kHz", {{F::kSampleRate, 96000}, {F::kFormat, F::kFormatMp3}}, 44100, 128000},
-        {"MP3 96 kbps to 48 kHz", {{F::kFormat, F::kFormatMp3}, {F::kBitRate, 96000}, {F::kSampleRate, 48000}},
-         48000, 112000},
-        {"MP3 128 kbps to 48 kHz", {{F::kFormat, F::kFormatMp3}, {F::kBitRate, 128000}, {F::kSampleRate, 48000}},
-         48000, 128000},
-        {"WMA 128016 to MP3", {{F::kFormat, F::kFormatWma}, {F::kBitRate, 128016}, {F::kFormat, F::kFormatMp3}},
-         44100, 128000},
+        {"MP3 96 kbps to 48 kHz",
+         {{F::kFormat, F::kFormatMp3}, {F::kBitRate, 96000}, {F::kSampleRate, 48000}},
+         48000,
+         112000},
+        {"MP3 128 kbps to 48 kHz",
+         {{F::kFormat, F::kFormatMp3}, {F::kBitRate, 128000}, {F::kSampleRate, 48000}},
+         48000,
+         128000},
+        {"WMA 128016 to MP3",
+         {{F::kFormat, F::kFormatWma}, {F::kBitRate, 128016}, {F::kFormat, F::kFormatMp3}},
+         44100,
+         128000},
         {"WMA 128016 to WAV to MP3",
          {{F::kFormat, F::kFormatWma}, {F::kBitRate, 128016}, {F::kFormat, F::kFormatWav}, {F::kFormat, F::kFormatMp3}},
-         44100, 160000},
+         44100,
+         160000},
         {"WMA 128016 to mono", {{F::kFormat, F::kFormatWma}, {F::kBitRate, 128016}, {F::kFileType, 0}}, 44100, 48024},
         {"MP3 192 kbps to WAV and back",
          {{F::kFormat, F::kFormatMp3}, {F::kBitRate, 192000}, {F::kFormat, F::kFormatWav}, {F::kFormat, F::kFormatMp3}},
-         44100, 192000},
+         44100,
+         192000},
     };
     for (const Case& c : cases)
     {
@@ -233,9 +241,7 @@ TEST(FileSettingsBinder, WhatListenersHear)
     EXPECT_TRUE(bitRate.isEnabled());
     for (const juce::Component* c : listener.components)
         EXPECT_NE(c, &format);
-    auto position = [&](const std::string& entry) {
-        return std::find(log.begin(), log.end(), entry) - log.begin();
-    };
+    auto position = [&](const std::string& entry) { return std::find(log.begin(), log.end(), entry) - log.begin(); };
     const auto rateChanged = position("changed 3"), rateBox = position("component 3");
     const auto bitRateChanged = position("changed 5"), bitRateBox = position("component 5");
     ASSERT_LT(rateBox, static_cast<long>(log.size()));

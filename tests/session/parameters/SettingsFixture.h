@@ -33,8 +33,7 @@ protected:
         Tavrel::SongListAccess access;
         access.count = [this] { return static_cast<int>(songs.size()); };
         access.track = [this](int row) -> const Tavrel::TrackInfo* {
-            return row >= 0 && row < static_cast<int>(songs.size()) ? songs[static_cast<size_t>(row)].get()
-                                                                     : nullptr;
+            return row >= 0 && row < static_cast<int>(songs.size()) ? songs[static_cast<size_t>(row)].get() : nullptr;
         };
         access.selection = [this] { return selection; };
         Tavrel::SongListAccess::install(access);

@@ -24,16 +24,17 @@ public:
     WindowManager(const std::string& commandLine, const std::string& pidFile)
         : m_quit("kill -TERM $(cat " + pidFile + ")")
     {
-        const std::string line =
-            "exec dbus-run-session -- sh -c 'echo $$ > " + pidFile + "; exec " + commandLine + "'";
+        const std::string line = "exec dbus-run-session -- sh -c 'echo $$ > " + pidFile + "; exec " + commandLine + "'";
         m_started = m_process.start(juce::StringArray{"/bin/sh", "-c", juce::String(line)}, 0);
         // Ready once it has announced itself on the root window.
-        m_ready = m_started && qm::test::PumpUntil(
-                                   [] {
-                                       return runCommandOutput("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null")
-                                                  .find("window id") != std::string::npos;
-                                   },
-                                   30);
+        m_ready =
+            m_started &&
+            qm::test::PumpUntil(
+                [] {
+                    return runCommandOutput("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") !=
+                           std::string::npos;
+                },
+                30);
     }
     ~WindowManager()
     {
@@ -84,8 +85,8 @@ std::vector<std::string> stacking()
 {
     const std::string text = runCommandOutput("xprop -root _NET_CLIENT_LIST_STACKING");
     std::vector<std::string> ids;
-    for (const auto& item : juce::StringArray::fromTokens(juce::String(text).fromFirstOccurrenceOf("#", false, false),
-                                                          ", ", ""))
+    for (const auto& item :
+         juce::StringArray::fromTokens(juce::String(text).fromFirstOccurrenceOf("#", false, false), ", ", ""))
         if (item.startsWith("0x"))
             ids.push_back(std::to_string(item.getHexValue64()));
     return ids;
@@ -125,11 +126,10 @@ protected:
         ASSERT_GE(area.size(), 4u);
         std::vector<int> frame;
         ASSERT_TRUE(qm::test::PumpUntil(
-            [&] { return (frame = numbers("-id " + main + " _NET_FRAME_EXTENTS")).size() == 4 && frame[2] > 0; },
-            20))
+            [&] { return (frame = numbers("-id " + main + " _NET_FRAME_EXTENTS")).size() == 4 && frame[2] > 0; }, 20))
             << manager;
-        EXPECT_TRUE(qm::test::PumpUntil(
-            [&] { return clientBounds(main).getBottom() + frame[3] <= area[1] + area[3]; }, 20))
+        EXPECT_TRUE(
+            qm::test::PumpUntil([&] { return clientBounds(main).getBottom() + frame[3] <= area[1] + area[3]; }, 20))
             << manager << ": " << clientBounds(main).toString() << " in " << area[1] << "+" << area[3];
         // The client keeps the design width under the frame.
         ASSERT_TRUE(qm::test::PumpUntil([&] { return clientBounds(main).getWidth() == 699; }, 20))

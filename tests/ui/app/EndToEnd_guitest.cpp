@@ -166,8 +166,8 @@ TEST_F(EndToEnd, AUserWorksThroughEveryFeature)
         // drops a block; nearly all of the second must be the song's own.
         int same = 0;
         for (int i = 0; i < kRate; ++i)
-            same += left[at + i] == FirstSongSample(0, i) / 32768.0f &&
-                    right[at + i] == FirstSongSample(1, i) / 32768.0f;
+            same +=
+                left[at + i] == FirstSongSample(0, i) / 32768.0f && right[at + i] == FirstSongSample(1, i) / 32768.0f;
         EXPECT_GT(same, kRate * 9 / 10) << capture.XRuns() << " xruns";
     }
 
@@ -225,8 +225,7 @@ TEST_F(EndToEnd, AUserWorksThroughEveryFeature)
     Step("08-open-disc-sheet");
     Click(InSheet(kDiscSheetWidth, {200, 56 + 24 + 12}));
     Keys(window, "ctrl+alt+o");
-    EXPECT_TRUE(qm::test::PumpUntil([&] { return SongsIn(Read(Backup())) == 6; }, 30))
-        << Read(Backup());
+    EXPECT_TRUE(qm::test::PumpUntil([&] { return SongsIn(Read(Backup())) == 6; }, 30)) << Read(Backup());
     Slide();
     Step("09-disc-tracks-added");
 

@@ -40,11 +40,11 @@ public:
         const std::string pidFile = (home.path() / "pid").string();
         std::filesystem::remove(pidFile);
         const std::string into = folder.empty() ? std::string() : "cd " + shellQuote(folder.string()) + " && ";
-        const std::string line = into + "echo $$ > " + shellQuote(pidFile) + "; exec " + shellQuote(QM_PROGRAM) +
-                                 " " + arguments + " >" + shellQuote((home.path() / "out.log").string()) + " 2>&1";
+        const std::string line = into + "echo $$ > " + shellQuote(pidFile) + "; exec " + shellQuote(QM_PROGRAM) + " " +
+                                 arguments + " >" + shellQuote((home.path() / "out.log").string()) + " 2>&1";
         ASSERT_TRUE(m_process.start(juce::StringArray{"/bin/sh", "-c", juce::String(line)}, 0));
-        ASSERT_TRUE(PumpUntil(
-            [&] { return std::filesystem::exists(pidFile) && std::filesystem::file_size(pidFile) > 0; }, 10));
+        ASSERT_TRUE(
+            PumpUntil([&] { return std::filesystem::exists(pidFile) && std::filesystem::file_size(pidFile) > 0; }, 10));
         std::ifstream(pidFile) >> m_pid;
     }
     int Pid() const { return m_pid; }
@@ -74,10 +74,7 @@ public:
         return static_cast<int>(m_process.getExitCode());
     }
     // Sends a signal and forgets the process once it has ended.
-    void Kill(const char* signal)
-    {
-        runCommand(std::string("kill -") + signal + " " + std::to_string(m_pid));
-    }
+    void Kill(const char* signal) { runCommand(std::string("kill -") + signal + " " + std::to_string(m_pid)); }
     // Real key presses in the window (xdotool key names).
     void Keys(const std::string& window, const std::string& keys)
     {

@@ -45,7 +45,10 @@ TEST(CommandLine, NamesThatAreNotTextAreRefused)
     } cases[] = {
         {{"nul\xC0\x80x.wav", "ok.wav"}, "/work/here", {"/work/here/ok.wav"}, {"nul\\xC0\\x80x.wav"}},
         {{"/m/\xED\xA0\x80.wav"}, "/work", {}, {"/m/\\xED\\xA0\\x80.wav"}},
-        {{"/m/\xF4\x90\x80\x80.wav", "/m/\xE6\xAD\x8C.wav"}, "/", {"/m/\xE6\xAD\x8C.wav"}, {"/m/\\xF4\\x90\\x80\\x80.wav"}},
+        {{"/m/\xF4\x90\x80\x80.wav", "/m/\xE6\xAD\x8C.wav"},
+         "/",
+         {"/m/\xE6\xAD\x8C.wav"},
+         {"/m/\\xF4\\x90\\x80\\x80.wav"}},
         {{"a.wav", "/abs.wav", ""}, "/odd\xFF", {"/abs.wav", ""}, {"/odd\\xFF/a.wav"}},
     };
     for (const auto& c : cases)
@@ -92,8 +95,7 @@ TEST(Leftovers, OnlyTheProgramsOwn)
 TEST(MainWindowPlace, Centring)
 {
     EXPECT_EQ(CTVMainWindow::placeOnArea({0, 0, 1280, 1024}, 699, 553, 0), juce::Rectangle<int>(290, 235, 699, 553));
-    EXPECT_EQ(CTVMainWindow::placeOnArea({10, 20, 1280, 1024}, 699, 553, 21),
-              juce::Rectangle<int>(300, 245, 699, 553));
+    EXPECT_EQ(CTVMainWindow::placeOnArea({10, 20, 1280, 1024}, 699, 553, 21), juce::Rectangle<int>(300, 245, 699, 553));
     EXPECT_EQ(CTVMainWindow::captionFor({}, false), "untitled.qmpl - QUILLMARK");
     EXPECT_EQ(CTVMainWindow::captionFor(juce::File("/l/name.qmpl"), false), "name.qmpl - QUILLMARK");
     EXPECT_EQ(CTVMainWindow::captionFor(juce::File("/l/name.qmpl"), true), "name.qmpl* - QUILLMARK");

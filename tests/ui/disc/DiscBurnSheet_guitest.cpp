@@ -194,8 +194,8 @@ TEST_F(DiscBurnSheetTest, ARefusedBurn)
     Named({"one"}, 4.0);
     static FakeExportSession::Record record;
     static std::atomic<bool> release{false};
-    ASSERT_TRUE(exports->startSession(std::make_unique<FakeExportSession>(
-        record, "Export_Title", true, [](FakeExportSession& s) {
+    ASSERT_TRUE(exports->startSession(
+        std::make_unique<FakeExportSession>(record, "Export_Title", true, [](FakeExportSession& s) {
             while (!release && !s.cancelled)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
             s.notifyFinished(true);

@@ -66,7 +66,8 @@ TEST(DiscLooks, Pictures)
             scene.Keep(scene.main, "disc-open-empty");
             ASSERT_TRUE(Scene::Close(sheet));
 
-            qm::test::RegisteredCdImage first(scene.folder, "alpha", {{true, 375}, {true, 375}}, qm::test::AlbumTitlePacks("Alpha", 2));
+            qm::test::RegisteredCdImage first(scene.folder, "alpha", {{true, 375}, {true, 375}},
+                                              qm::test::AlbumTitlePacks("Alpha", 2));
             // "日本語" in the disc's double-byte code.
             qm::test::RegisteredCdImage second(scene.folder, "jp", {{true, 375}, {true, 375}},
                                                qm::test::AlbumTitlePacks("\x93\xfa\x96\x7b\x8c\xea", 2, 0x80));
@@ -86,7 +87,8 @@ TEST(DiscLooks, Pictures)
             sheet.setVisible(false);
             scene.main.addChildComponent(sheet);
             ASSERT_TRUE(Scene::Open(sheet));
-            ASSERT_TRUE(qm::test::PumpUntil([&] { return sheet.getDiscStateLabel().getText().startsWith("CD-R"); }, 10));
+            ASSERT_TRUE(
+                qm::test::PumpUntil([&] { return sheet.getDiscStateLabel().getText().startsWith("CD-R"); }, 10));
             qm::test::PumpPosted();
             scene.Keep(scene.main, "disc-burn-blank");
             ASSERT_TRUE(Scene::Close(sheet));
@@ -99,15 +101,16 @@ TEST(DiscLooks, Pictures)
         // again in front of the box, which no key reaches then.
         qm::platform::ImageRecorderOptions rewritable;
         rewritable.rewritable = true;
-        ASSERT_TRUE(qm::platform::DiscRecorderRegistry::Instance().RegisterImageTarget(
-            scene.folder.file("rw").string(), rewritable, &target));
+        ASSERT_TRUE(qm::platform::DiscRecorderRegistry::Instance().RegisterImageTarget(scene.folder.file("rw").string(),
+                                                                                       rewritable, &target));
         scene.exports->getDiscBurnProxy()->SetRecreate(true);
         {
             Tavrel::DiscBurnSheet sheet("isCancelled");
             sheet.setVisible(false);
             scene.main.addChildComponent(sheet);
             ASSERT_TRUE(Scene::Open(sheet));
-            ASSERT_TRUE(qm::test::PumpUntil([&] { return sheet.getDiscStateLabel().getText().startsWith("CD-RW"); }, 10));
+            ASSERT_TRUE(
+                qm::test::PumpUntil([&] { return sheet.getDiscStateLabel().getText().startsWith("CD-RW"); }, 10));
             qm::test::ModalResponder responder([&](juce::Component& modal, qm::test::ModalResponder& self) {
                 scene.Keep(modal, "erase-question");
                 qm::test::ModalResponder::pressKey("Escape")(modal, self);

@@ -3,13 +3,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/core/WideText.h"
 #include "app/devices/DeviceChangeBroadcaster.h"
+#include "engine/audiofile/song/CPlaylistSong.h"
 #include "tests/support/CdImageBuilder.h"
 #include "tests/support/RegisteredCdImage.h"
 #include "tests/ui/export/ExportUiFixture.h"
 #include "ui/disc/DiscOpenSheet.h"
-#include "app/core/WideText.h"
-#include "engine/audiofile/song/CPlaylistSong.h"
 
 using Tavrel::DiscOpenSheet;
 namespace xinput = qm::test::xinput;
@@ -17,7 +17,6 @@ namespace xinput = qm::test::xinput;
 namespace
 {
 constexpr uint32_t kFiveSeconds = 375; // sectors
-
 
 // The names of this process's threads.
 std::vector<std::string> ThreadNames()

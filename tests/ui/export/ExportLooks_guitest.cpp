@@ -3,6 +3,7 @@
 #include <atomic>
 #include <thread>
 
+#include "session/parameters/CommonExportParameter.h"
 #include "tests/session/ScriptedExportSession.h"
 #include "tests/support/ModalResponder.h"
 #include "tests/support/Screenshots.h"
@@ -12,7 +13,6 @@
 #include "ui/export/ExportSheet.h"
 #include "ui/main/ExportAndBurnCD.h"
 #include "ui/progress/ExportProgressWindow.h"
-#include "session/parameters/CommonExportParameter.h"
 
 // Pictures of the export sheet, its options dialog and the session windows
 // in both languages, kept as test artefacts for the developer to look at:
@@ -96,8 +96,8 @@ TEST(ExportLooks, Pictures)
         }
         scene.SessionWindow(std::make_unique<Tavrel::ExportProgressWindow>(), "Export_Title",
                             "Export_DetectNormalizeGain", {"Song number 1"}, "export-normalising");
-        scene.SessionWindow(std::make_unique<Tavrel::DiscEraseProgressWindow>(), "DiscErase_Title",
-                            "DiscErase_Erase", {}, "erase");
+        scene.SessionWindow(std::make_unique<Tavrel::DiscEraseProgressWindow>(), "DiscErase_Title", "DiscErase_Erase",
+                            {}, "erase");
 
         // The export's own messages, as the main window shows them: the
         // key's text, then the songs.
@@ -119,13 +119,14 @@ TEST(ExportLooks, Pictures)
         {
             auto window = std::make_unique<Tavrel::DiscBurnProgressWindow>();
             std::atomic<int> answered{-1};
-            auto owned = std::make_unique<ScriptedExportSession>("DiscBurn_Title", [&answered, succeeded](ScriptedExportSession& s) {
-                // Where the write's last report left the bar.
-                s.notifyProgress(succeeded ? 96.0 : 40.0, "DiscBurn_WriteTracks", {});
-                answered = s.notifyAskRepeat() ? 1 : 0;
-                s.waitForStop();
-                s.notifyFinished(true);
-            });
+            auto owned = std::make_unique<ScriptedExportSession>(
+                "DiscBurn_Title", [&answered, succeeded](ScriptedExportSession& s) {
+                    // Where the write's last report left the bar.
+                    s.notifyProgress(succeeded ? 96.0 : 40.0, "DiscBurn_WriteTracks", {});
+                    answered = s.notifyAskRepeat() ? 1 : 0;
+                    s.waitForStop();
+                    s.notifyFinished(true);
+                });
             owned->succeeded = succeeded;
             owned->failureText = CBJXResource::GetString("DiscBurn_Failed");
             window->show();

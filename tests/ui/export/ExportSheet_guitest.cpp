@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "tests/session/FakeExportSession.h"
 #include "session/parameters/CommonExportParameter.h"
 #include "session/parameters/FileExportParameter.h"
+#include "tests/session/FakeExportSession.h"
 #include "tests/support/ModalResponder.h"
 #include "tests/ui/export/ExportUiFixture.h"
 #include "ui/export/ExportSheet.h"
@@ -119,7 +119,8 @@ TEST_F(ExportSheetTest, ChoosingMp3FlashesWhatTheSettingsChanged)
     EXPECT_GT(sheet->getSampleRateBox().getNumChildComponents(), rateChildren) << "tinted";
     EXPECT_GT(sheet->getBitRateBox().getNumChildComponents(), 1) << "tinted";
     EXPECT_EQ(sheet->getFormatBox().getNumChildComponents(), formatChildren) << "the user's choice is not tinted";
-    EXPECT_TRUE(qm::test::PumpUntil([&] { return sheet->getSampleRateBox().getNumChildComponents() == rateChildren; }, 10))
+    EXPECT_TRUE(
+        qm::test::PumpUntil([&] { return sheet->getSampleRateBox().getNumChildComponents() == rateChildren; }, 10))
         << "clear after the fade";
 }
 
@@ -136,10 +137,10 @@ TEST_F(ExportSheetTest, OkStartsTheExportAndSavesTheSettings)
     EXPECT_EQ(destination.getNumberOfChildFiles(juce::File::findFiles), 2);
     EXPECT_EQ(Property(), juce::var(false));
     EXPECT_EQ(sheet->getState(), CBfcSheet::kOpen);
-    for (const char* key : {"Export_Common_Source", "Export_Common_DsdFilter", "Export_Common_NormalizeMode",
-                            "Export_Common_DitherType", "Export_Disc_TempDirectory", "Export_File_OutputPath",
-                            "Export_File_OutputPath_0", "Export_File_Format", "Export_File_Type",
-                            "Export_File_SampleRate", "Export_File_BitDepth", "Export_File_QualityOption"})
+    for (const char* key :
+         {"Export_Common_Source", "Export_Common_DsdFilter", "Export_Common_NormalizeMode", "Export_Common_DitherType",
+          "Export_Disc_TempDirectory", "Export_File_OutputPath", "Export_File_OutputPath_0", "Export_File_Format",
+          "Export_File_Type", "Export_File_SampleRate", "Export_File_BitDepth", "Export_File_QualityOption"})
         EXPECT_TRUE(SettingsHold(key)) << key;
 }
 
@@ -152,8 +153,8 @@ TEST_F(ExportSheetTest, ARefusedOkSavesNothing)
     static FakeExportSession::Record record;
     static std::atomic<bool> release{false};
     fakeRuns = true;
-    ASSERT_TRUE(exports->startSession(std::make_unique<FakeExportSession>(
-        record, "Export_Title", true, [&](FakeExportSession& s) {
+    ASSERT_TRUE(exports->startSession(
+        std::make_unique<FakeExportSession>(record, "Export_Title", true, [&](FakeExportSession& s) {
             while (!release && !s.cancelled)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
         })));

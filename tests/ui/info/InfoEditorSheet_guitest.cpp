@@ -131,8 +131,9 @@ TEST_F(InfoEditor, DateAndTimeShowOnlyWhenWhole)
         int field;
         const char* first;
         const char* second;
-    } values[] = {{TrackInfo::kYear, "2009", "2009"}, {TrackInfo::kMonth, "01", "02"}, {TrackInfo::kDay, "05", "05"},
-                  {TrackInfo::kHour, "10", "10"},     {TrackInfo::kMinute, "20", "20"}, {TrackInfo::kSecond, "30", "30"}};
+    } values[] = {{TrackInfo::kYear, "2009", "2009"}, {TrackInfo::kMonth, "01", "02"},
+                  {TrackInfo::kDay, "05", "05"},      {TrackInfo::kHour, "10", "10"},
+                  {TrackInfo::kMinute, "20", "20"},   {TrackInfo::kSecond, "30", "30"}};
     for (const auto& v : values)
     {
         Set(0, v.field, v.first);

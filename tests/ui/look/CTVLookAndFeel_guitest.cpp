@@ -181,7 +181,8 @@ TEST(CTVLookAndFeel, UsersTextDrawsInAFaceThatHasItsGlyphs)
         << "the font IPAGothic is not installed (Debian package fonts-ipafont-gothic)";
     LookAndFeelScope scope("en");
     juce::LookAndFeel::setDefaultLookAndFeel(scope.lookAndFeel);
-    const juce::String japanese = juce::CharPointer_UTF8("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xae\xe6\xad\x8c");
+    const juce::String japanese =
+        juce::CharPointer_UTF8("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xae\xe6\xad\x8c");
     auto render = [&](const juce::String& text, const char* face, juce::LookAndFeel& look) {
         juce::Label label("Label", text);
         label.setLookAndFeel(&look);

@@ -18,8 +18,8 @@
 #include "ui/progress/ExportProgressWindow.h"
 #include "ui/songlist/CTVLayerList.h"
 
-using Tavrel::MainComponent;
 using qm::test::ModalResponder;
+using Tavrel::MainComponent;
 namespace xinput = qm::test::xinput;
 
 namespace
@@ -77,7 +77,8 @@ protected:
     void closeSheets()
     {
         for (juce::Component* child : component->getChildren())
-            if (auto* sheet = dynamic_cast<CBfcSheet*>(child); sheet != nullptr && sheet->getState() == CBfcSheet::kOpen)
+            if (auto* sheet = dynamic_cast<CBfcSheet*>(child);
+                sheet != nullptr && sheet->getState() == CBfcSheet::kOpen)
                 sheet->close();
         qm::test::PumpPosted();
     }
@@ -99,8 +100,7 @@ protected:
     bool Invoke(juce::CommandID id) { return commands->invokeDirectly(id, false); }
     bool OpenedAndCounted(CBfcSheet* sheet)
     {
-        return sheet != nullptr &&
-               qm::test::PumpUntil([&] { return sheet->getState() == CBfcSheet::kOpen; }, 5) &&
+        return sheet != nullptr && qm::test::PumpUntil([&] { return sheet->getState() == CBfcSheet::kOpen; }, 5) &&
                CBfcSheet::getOpenSheetCount() == 1 && sheet->isCurrentlyModal(false);
     }
     // A session of the title whose script waits until the test lets it end.
@@ -137,8 +137,16 @@ TEST_F(Main, CommandsAndTheirStates)
     {
         juce::CommandID id;
         const char* keys;
-    } keys[] = {{31, "ctrl + alt + O"}, {32, "ctrl + shift + E"}, {33, "ctrl + shift + B"}, {35, "ctrl + A"},
-                {37, "F2, ctrl + return"}, {38, "ctrl + shift + I"}, {39, "ctrl + ,"}, {36, ""}, {40, ""}, {41, ""}};
+    } keys[] = {{31, "ctrl + alt + O"},
+                {32, "ctrl + shift + E"},
+                {33, "ctrl + shift + B"},
+                {35, "ctrl + A"},
+                {37, "F2, ctrl + return"},
+                {38, "ctrl + shift + I"},
+                {39, "ctrl + ,"},
+                {36, ""},
+                {40, ""},
+                {41, ""}};
     for (const auto& k : keys)
     {
         juce::StringArray described;
@@ -407,7 +415,9 @@ TEST_F(Main, GoesWhileAnInPlaceEditorHoldsTheFocus)
 {
     Named({"One", "Two"});
     using Open = std::function<void(CTVLayerList&)>;
-    const auto field = [](int index) -> Open { return [index](CTVLayerList& list) { list.getLabel(index).showEditor(); }; };
+    const auto field = [](int index) -> Open {
+        return [index](CTVLayerList& list) { list.getLabel(index).showEditor(); };
+    };
     const std::pair<const char*, Open> editors[] = {
         {"gain", field(CTVLayerList::kGainField)},
         {"balance", field(CTVLayerList::kBalanceField)},

@@ -44,8 +44,8 @@ public:
             return;
         }
         const bool file = id == 31 || id == 32 || id == 33;
-        info.setInfo("Command " + juce::String(id), {}, CBJXResource::GetString(file ? "Menu_Name_File" : "Menu_Name_Edit"),
-                     0);
+        info.setInfo("Command " + juce::String(id), {},
+                     CBJXResource::GetString(file ? "Menu_Name_File" : "Menu_Name_Edit"), 0);
         if (id == 37)
         {
             info.addDefaultKeypress(juce::KeyPress::F2Key, juce::ModifierKeys());
@@ -197,8 +197,8 @@ TEST(MenusJapanese, RecentTimeAndName)
     const juce::File file = scene.RecentFile("日本語.qmpl");
     ASSERT_TRUE(file.setLastModificationTime(juce::Time(2009, 0, 5, 14, 5)));
     EXPECT_EQ(MenuBarManager::describeRecentFile(file), juce::String::fromUTF8("日本語.qmpl : 2009/01/05 14:05"));
-    const juce::Font font = CTVLookAndFeel::fontForText(file.getFileName(), juce::Font(CTVLookAndFeel::kLatinFace, 15.0f,
-                                                                                       juce::Font::plain));
+    const juce::Font font = CTVLookAndFeel::fontForText(
+        file.getFileName(), juce::Font(CTVLookAndFeel::kLatinFace, 15.0f, juce::Font::plain));
     EXPECT_EQ(font.getTypefaceName(), CTVLookAndFeel::kJapaneseFace);
 }
 
@@ -363,10 +363,10 @@ TEST(MenuLooks, MenusShortcutsAndAbout)
             {
             }
             void TestBody() override {}
+            using Menus::host;
             using Menus::language;
             using Menus::RecentFile;
             using Menus::Show;
-            using Menus::host;
         } scene(locale);
         const std::string suffix = scene.language.isJapanese() ? "-ja" : "-en";
         const juce::File recent = scene.RecentFile("日本語.qmpl");

@@ -43,8 +43,14 @@ protected:
     {
         return qm::test::PumpUntil([&] { return !view->isLoading(); }, 10) && qm::test::PumpPosted();
     }
-    bool ShowsPicture() const { return view->getPictureButton().isVisible() && !view->getPlaceholderButton().isVisible(); }
-    juce::String Message() const { return view->getMessageLabel().isVisible() ? view->getMessageLabel().getText() : "(hidden)"; }
+    bool ShowsPicture() const
+    {
+        return view->getPictureButton().isVisible() && !view->getPlaceholderButton().isVisible();
+    }
+    juce::String Message() const
+    {
+        return view->getMessageLabel().isVisible() ? view->getMessageLabel().getText() : "(hidden)";
+    }
 
     Notes notes;
     std::unique_ptr<FileImageComponent> view;

@@ -108,8 +108,7 @@ TEST_F(Preferences, AudioPageShowsTheDevice)
 
     Choose(Audio().getDeviceList(), 1);
     EXPECT_EQ(manager->GetCurrentDevice(), nullptr);
-    for (juce::ComboBox* box :
-         {&Audio().getSampleRateList(), &Audio().getBufferSizeList(), &Audio().getChannelList()})
+    for (juce::ComboBox* box : {&Audio().getSampleRateList(), &Audio().getBufferSizeList(), &Audio().getChannelList()})
     {
         EXPECT_FALSE(box->isEnabled());
         EXPECT_EQ(box->getNumItems(), 0);

@@ -107,9 +107,7 @@ TEST_F(SessionProgress, TheExportWindowFollowsTheSession)
 TEST_F(SessionProgress, TheEraseWindowHasNoButtonAndKeepsEscape)
 {
     progress = std::make_unique<DiscEraseProgressWindow>();
-    Start("DiscErase_Title", [](ScriptedSession& s) {
-        s.waitForStop();
-    });
+    Start("DiscErase_Title", [](ScriptedSession& s) { s.waitForStop(); });
     progress->show();
     EXPECT_EQ(progress->getWindow()->getName(), Text("DiscErase_Title"));
     EXPECT_TRUE(qm::test::ModalResponder::buttonsOf(*progress->getWindow()).empty());

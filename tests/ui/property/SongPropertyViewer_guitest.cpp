@@ -35,8 +35,7 @@ protected:
     {
         juce::StringArray lines;
         if (depth >= 0)
-            lines.add(juce::String::repeatedString("  ", depth) +
-                      static_cast<SongTreeViewItem&>(item).getText());
+            lines.add(juce::String::repeatedString("  ", depth) + static_cast<SongTreeViewItem&>(item).getText());
         for (int i = 0; i < item.getNumSubItems(); ++i)
             lines.addArray(Outline(*item.getSubItem(i), depth + 1));
         return lines;
@@ -267,7 +266,8 @@ TEST(PropertyViewerLooks, LinkedSongAndMissingFile)
         ASSERT_TRUE(scene.host->LinkChannels(pair));
         scene.AddSong("missing.wav", 1.0);
         ASSERT_TRUE(juce::File(juce::String(scene.folder.file("missing.wav").string())).deleteFile());
-        scene.host->GetTrack(0)->setTextField(juce::String::fromUTF8("ライブ録音"), Tavrel::TrackInfo::kSongName, false);
+        scene.host->GetTrack(0)->setTextField(juce::String::fromUTF8("ライブ録音"), Tavrel::TrackInfo::kSongName,
+                                              false);
         scene.Select({0, 1});
         SongPropertyViewer viewer;
         scene.Show(viewer);

@@ -30,10 +30,7 @@ protected:
     }
     // A point of the list box inside a row, away from its bottom edge.
     static juce::Point<int> InRow(int row) { return {100, row * CTVListBox::kRowHeight + 5}; }
-    Source Rows(const juce::String& description, juce::Point<int> at)
-    {
-        return Source(description, &List(), at);
-    }
+    Source Rows(const juce::String& description, juce::Point<int> at) { return Source(description, &List(), at); }
     // Records the commands the command manager invokes.
     struct Invoked final : public juce::ApplicationCommandManagerListener
     {

@@ -9,7 +9,8 @@ using qm::test::RowSet;
 
 namespace
 {
-const juce::String kJapaneseName = juce::CharPointer_UTF8("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xae\xe6\xad\x8c");
+const juce::String kJapaneseName =
+    juce::CharPointer_UTF8("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xae\xe6\xad\x8c");
 
 // The panel in one language, made inside a test.
 struct Scene final : public qm::test::SongListFixture
@@ -101,8 +102,8 @@ TEST(SongListLooks, PanelPictures)
         for (int i = 0; i < 30; ++i)
         {
             scene.AddSong("s" + std::to_string(i) + ".wav", 0.1, i % 3 == 0 ? 48000 : 44100, i % 4 == 0 ? 1 : 2);
-            const juce::String name = i % 2 == 0 ? "Song number " + juce::String(i + 1)
-                                                 : kJapaneseName + " " + juce::String(i + 1);
+            const juce::String name =
+                i % 2 == 0 ? "Song number " + juce::String(i + 1) : kJapaneseName + " " + juce::String(i + 1);
             scene.host->tracks.back()->setTextField(name, Tavrel::TrackInfo::kSongName, false);
         }
         scene.host->tracks[0]->lengthMinutes = 62;
@@ -119,7 +120,8 @@ TEST(SongListLooks, PanelPictures)
         ASSERT_TRUE(image.isValid());
         // Probes: the selected rows are lighter than the others.
         CTVListBox& list = scene.panel->getListBox();
-        const juce::Point<int> selected = list.getBounds().getTopLeft().translated(225, 2 * CTVListBox::kRowHeight + 12);
+        const juce::Point<int> selected =
+            list.getBounds().getTopLeft().translated(225, 2 * CTVListBox::kRowHeight + 12);
         const juce::Point<int> other = list.getBounds().getTopLeft().translated(225, 6 * CTVListBox::kRowHeight + 12);
         EXPECT_GT(image.getPixelAt(selected.x, selected.y).getBrightness(),
                   image.getPixelAt(other.x, other.y).getBrightness());

@@ -132,8 +132,8 @@ TEST_F(SongListRow, Renaming)
     ASSERT_TRUE(xinput::key(*window, "Return"));
     EXPECT_EQ(host->GetTrack(1)->getTextField(Tavrel::TrackInfo::kSongName), "renamed");
     EXPECT_EQ(commands->getNumTransactions(), steps + 1);
-    EXPECT_EQ(commands->getUndoText(), Text("Menu_Item_Undo") + " : " +
-                                           Text("Action_Change").replace("%1", Text("ChangeTarget_SongName")));
+    EXPECT_EQ(commands->getUndoText(),
+              Text("Menu_Item_Undo") + " : " + Text("Action_Change").replace("%1", Text("ChangeTarget_SongName")));
 
     // A name another song has: one beep, the old name shown again.
     ui.queue(1);
@@ -177,7 +177,8 @@ TEST_F(SongListRow, DoubleClickAndTheMenu)
     std::vector<std::pair<juce::String, bool>> items;
     for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
         items.emplace_back(it.getItem().text, it.getItem().isEnabled);
-    std::vector<std::pair<juce::String, bool>> expected = {{Text("Menu_Item_PlayThisSong").replace("%1", "song 2"), true}};
+    std::vector<std::pair<juce::String, bool>> expected = {
+        {Text("Menu_Item_PlayThisSong").replace("%1", "song 2"), true}};
     for (const int id : {35, 36, 8, 9, 13, 14, 38, 41})
         if (commands->getCommandForID(id) != nullptr)
             expected.emplace_back(commands->getNameOfCommand(id), Enabled(id));
@@ -217,10 +218,13 @@ TEST_F(SongListRow, TheConvertingIcon)
     EXPECT_EQ(icon.getFrameInterval(), 160);
     icon.setFrameInterval(20);
     std::set<int> frames;
-    EXPECT_TRUE(qm::test::PumpUntil([&] {
-        frames.insert(icon.getShownFrame());
-        return frames.size() == 6;
-    }, 20)) << frames.size() << " frames shown";
+    EXPECT_TRUE(qm::test::PumpUntil(
+        [&] {
+            frames.insert(icon.getShownFrame());
+            return frames.size() == 6;
+        },
+        20))
+        << frames.size() << " frames shown";
     EXPECT_EQ(*frames.begin(), 0);
     EXPECT_EQ(*frames.rbegin(), 5);
 

@@ -138,8 +138,8 @@ TEST_F(JackServer, TheTransportStripPlaysASong)
         for (int i = 1; i + 1 < counters.size(); ++i)
             EXPECT_LT(counters[i - 1], counters[i]);
         EXPECT_TRUE(lit) << "the meter lit while the song played";
-        ASSERT_TRUE(qm::test::PumpUntil(
-            [&] { return meter.getBar(0).getDisplayedLevel() == CTVCtrlLevelMeter::kSilence; }, 5))
+        ASSERT_TRUE(
+            qm::test::PumpUntil([&] { return meter.getBar(0).getDisplayedLevel() == CTVCtrlLevelMeter::kSilence; }, 5))
             << "the meter falls to nothing after the song";
         const int after = capture.Frames() + 4096;
         ASSERT_TRUE(qm::test::PumpUntil([&] { return capture.Frames() >= after; }, 60));

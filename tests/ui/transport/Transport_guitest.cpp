@@ -2,20 +2,21 @@
 
 #include "app/commands/SongListActions.h"
 #include "engine/dsp/player/CAudioFilePlayerPcmOutput.h"
+#include "tests/support/Screenshots.h"
 #include "tests/ui/GuiTestHelpers.h"
 #include "tests/ui/UiFixture.h"
 #include "ui/look/ProgramImages.h"
 #include "ui/main/ExportAndBurnCD.h"
 #include "ui/meter/LevelMeter.h"
 #include "ui/transport/TransportComponent.h"
-#include "tests/support/Screenshots.h"
 
 namespace xinput = qm::test::xinput;
 using qm::test::MouseAt;
 
 namespace
 {
-const juce::String kJapaneseName = juce::CharPointer_UTF8("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xae\xe6\xad\x8c");
+const juce::String kJapaneseName =
+    juce::CharPointer_UTF8("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xae\xe6\xad\x8c");
 
 class Transport : public qm::test::UiFixture
 {
@@ -169,9 +170,9 @@ TEST_F(Transport, WindButtons)
 TEST_F(Transport, EnabledStatesAndPressesBesideTheBar)
 {
     ShowStrip();
-    for (juce::Button* button : {static_cast<juce::Button*>(&strip->getRewindButton()),
-                                 static_cast<juce::Button*>(&strip->getPlayButton()),
-                                 static_cast<juce::Button*>(&strip->getFastForwardButton())})
+    for (juce::Button* button :
+         {static_cast<juce::Button*>(&strip->getRewindButton()), static_cast<juce::Button*>(&strip->getPlayButton()),
+          static_cast<juce::Button*>(&strip->getFastForwardButton())})
         EXPECT_FALSE(button->isEnabled());
     EXPECT_EQ(Drawn(strip->getPlayButton(), 15, 15), FramePixel("ButtonPlay", 5, 4, 15, 15));
 
@@ -203,8 +204,8 @@ TEST_F(Transport, SongDisplays)
 {
     ShowStrip();
     InformationViewer& info = strip->getInformationViewer();
-    for (SongViewerBase* viewer : {static_cast<SongViewerBase*>(&info.getCounter()),
-                                   static_cast<SongViewerBase*>(&info.getLengthViewer())})
+    for (SongViewerBase* viewer :
+         {static_cast<SongViewerBase*>(&info.getCounter()), static_cast<SongViewerBase*>(&info.getLengthViewer())})
     {
         EXPECT_EQ(viewer->getLabel().getText(), SongViewerBase::kNoTime);
         EXPECT_FLOAT_EQ(viewer->getLabel().getFont().getExtraKerningFactor(), 0.15f);

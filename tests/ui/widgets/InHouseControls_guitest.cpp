@@ -212,8 +212,8 @@ TEST(FourStateImageButton, PressGoesToTheListenerAfterTheButton)
 TEST(SimpleImageButton, FrameFollowsOverDownToggleAndEnabled)
 {
     juce::Component parent;
-    Tavrel::SimpleImageButton button(MakeStrip({kFrames[0], kFrames[1], kFrames[2], kFrames[3], kFrames[4]}, 8, 6), 5, 1,
-                                   3, 4, 1.0f);
+    Tavrel::SimpleImageButton button(MakeStrip({kFrames[0], kFrames[1], kFrames[2], kFrames[3], kFrames[4]}, 8, 6), 5,
+                                     1, 3, 4, 1.0f);
     parent.addAndMakeVisible(button);
     EXPECT_EQ(button.getBounds(), juce::Rectangle<int>(0, 0, 8, 6));
 

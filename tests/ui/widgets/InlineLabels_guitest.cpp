@@ -85,7 +85,9 @@ TEST(MatrixButton, CellsAndStates)
     juce::ScopedJuceInitialiser_GUI framework;
     // A 90 x 60 image of 3 columns and 3 rows, each cell its own colour.
     juce::Image image(juce::Image::ARGB, 90, 60, true);
-    auto cellColour = [](int column, int row) { return juce::Colour::fromRGB(uint8_t(40 + 80 * column), uint8_t(40 + 80 * row), 7); };
+    auto cellColour = [](int column, int row) {
+        return juce::Colour::fromRGB(uint8_t(40 + 80 * column), uint8_t(40 + 80 * row), 7);
+    };
     {
         juce::Graphics g(image);
         for (int c = 0; c < 3; ++c)

@@ -231,7 +231,8 @@ void PictureChooser(const char* locale)
     } scene(locale);
     const juce::File picture = scene.Picture("cover.png", 600, 400, juce::Colours::darkorange);
     DialogManager::Release();
-    CTVPreferences::GetInstance()->SetString("FileChooser_InitialPath_3", picture.getParentDirectory().getFullPathName());
+    CTVPreferences::GetInstance()->SetString("FileChooser_InitialPath_3",
+                                             picture.getParentDirectory().getFullPathName());
     CTVPreferences::Release();
     scene.dialogs = DialogManager::GetInstance();
 
