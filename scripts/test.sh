@@ -39,6 +39,11 @@ begin "layer check"
 bash "$top/scripts/check-layers.sh"
 end
 
+# Every source in the house style (.clang-format).
+begin "format check"
+bash "$top/scripts/check-format.sh"
+end
+
 begin "build: sanitizers"
 build="$top/build/asan"
 cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_SANITIZE=ON -DQM_BUILD_BENCH=OFF
