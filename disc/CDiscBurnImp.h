@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "disc/CAudioCDBurnJob.h"
+#include "platform/burn/DiscRecorder.h"
 
 // The kind of disc in a writer. -1: none read or no disc; 0: a type without a
 // name; 1 to 20 the named types (2 CD-R, 3 CD-RW, 5 DVD-R, 6 DVD-RAM,
@@ -68,7 +69,6 @@ public:
     virtual void Eject() = 0;
     virtual float GetProgress() const = 0;
     virtual float GetEraseProgress() const = 0;
-    // The number of the last job's qm::platform::RecorderResult: 0 (Ok)
-    // after a successful write or blank.
-    virtual uint32_t GetLastResult() const = 0;
+    // The last job's result: Ok after a successful write or blank.
+    virtual qm::platform::RecorderResult GetLastResult() const = 0;
 };

@@ -71,7 +71,10 @@ public:
     void Cancel() override;
     void Eject() override;
     float GetEraseProgress() const override;
-    uint32_t GetLastResult() const override { return m_lastResult.load(); }
+    qm::platform::RecorderResult GetLastResult() const override
+    {
+        return static_cast<qm::platform::RecorderResult>(m_lastResult.load());
+    }
 
     // The erase's estimated duration in milliseconds; 0 when unknown.
     int32_t GetEraseDurationEstimate() const { return m_eraseEstimateMs.load(); }

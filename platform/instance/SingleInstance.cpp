@@ -139,6 +139,7 @@ void serve(int fd)
         items.push_back(std::move(item));
     }
     const uint8_t answer = 1;
+    // The answer only lets the sender end sooner; the items are taken either way.
     (void)writeFully(fd, &answer, 1);
     if (g_listener.receiver)
         g_listener.receiver(std::move(items));
@@ -353,6 +354,7 @@ void releaseSingleInstance()
     if (!g_listener.thread.joinable())
         return;
     const uint8_t wake = 1;
+    // A full pipe already holds a wake-up; the shutdown below ends the wait anyway.
     (void)!::write(g_listener.wakeWrite, &wake, 1);
     ::shutdown(g_listener.socketFd, SHUT_RDWR);
     g_listener.thread.join();

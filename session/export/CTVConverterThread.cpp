@@ -57,6 +57,7 @@ CTVConverterThread::~CTVConverterThread()
     cancel();
     signalThreadShouldExit();
     stopThread(-1);
+    // Pairs with the run's release store: what the run wrote is seen before the writer goes.
     (void)m_runEnded.load(std::memory_order_acquire);
     if (m_writer != nullptr)
         m_writer->Cancel();
@@ -437,6 +438,7 @@ void CTVConverterThread::deleteTemporaryFiles(const SongOutputFiles& names, cons
 {
     const int count = names.files.size();
     for (int i = 0; i < count; ++i)
+        // A temporary file that is already gone (or never made) needs nothing more.
         (void)qm::platform::removeFile(
             TemporaryFile(temporaryBase, m_settings.extension, count, i).getFullPathName().toStdString());
 }

@@ -95,7 +95,7 @@ bool DiscBurnSession::hasSucceeded()
     if (!m_writeStarted.load() || burner == nullptr)
         return false;
     const CDiscBurnImp* imp = burner->GetBurnImp();
-    return imp != nullptr && imp->GetLastResult() == 0;
+    return imp != nullptr && imp->GetLastResult() == qm::platform::RecorderResult::Ok;
 }
 
 juce::String DiscBurnSession::getFailureText()
@@ -346,6 +346,7 @@ const char* DiscBurnSession::checkDisc()
     CDiscBurnImp* imp = burner->GetBurnImp();
     if (imp == nullptr)
         return "DiscBurn_DiscNotFound";
+    // A refresh that fails leaves the disc type unknown, which the checks below answer.
     (void)imp->RefreshDiscInfo();
     const DiscTypeCode type = imp->GetDiscType();
     if (NoDisc(type))

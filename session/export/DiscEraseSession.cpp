@@ -41,6 +41,7 @@ const char* DiscEraseSession::checkDisc(juce::SparseSet<int>& songs, juce::Strin
         CDiscBurnImp* imp = m_burner->GetBurnImp();
         if (imp == nullptr)
             return "DiscBurn_DiscNotFound";
+        // A refresh that fails leaves the disc type unknown (negative), which is answered below.
         (void)imp->RefreshDiscInfo();
         const DiscTypeCode type = imp->GetDiscType();
         if (type == -1 || type == -2)
@@ -104,7 +105,7 @@ void DiscEraseSession::timerCallback()
 bool DiscEraseSession::hasSucceeded()
 {
     const CDiscBurnImp* imp = m_burner != nullptr ? m_burner->GetBurnImp() : nullptr;
-    return m_started && imp != nullptr && imp->GetLastResult() == 0;
+    return m_started && imp != nullptr && imp->GetLastResult() == qm::platform::RecorderResult::Ok;
 }
 
 juce::String DiscEraseSession::getFailureText()

@@ -168,6 +168,7 @@ void OutputExportSessionBase::stopSessionThread(juce::Thread& sessionThread)
     sessionThread.signalThreadShouldExit();
     sessionThread.notify();
     sessionThread.stopThread(-1);
+    // Pairs with the thread's release store: what the run wrote is seen before its parts go.
     (void)m_runEnded.load(std::memory_order_acquire);
     takeConverterThread().reset();
 }

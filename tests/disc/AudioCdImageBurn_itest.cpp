@@ -130,7 +130,7 @@ void Burn(CDiscBurnImpWinAudioCD& burner, const CAudioCDBurnJob& job)
 {
     ASSERT_EQ(burner.StartBurn(job), DiscResult::Ok);
     ASSERT_TRUE(qm::test::WaitFor([&burner] { return !burner.IsBusy(); }, std::chrono::seconds(60)));
-    EXPECT_EQ(burner.GetLastResult(), 0u);
+    EXPECT_EQ(burner.GetLastResult(), qm::platform::RecorderResult::Ok);
     EXPECT_FLOAT_EQ(burner.GetProgress(), 100.0f);
 }
 } // namespace
@@ -178,7 +178,7 @@ TEST(AudioCdImageBurn, WritesADiscThatReadsBackBitIdenticalWithGapsAndCdText)
     // A written CD-R takes no second burn, and cannot be erased.
     ASSERT_EQ(burner.StartBurn(fixture.job), DiscResult::Ok);
     ASSERT_TRUE(qm::test::WaitFor([&burner] { return !burner.IsBusy(); }));
-    EXPECT_NE(burner.GetLastResult(), 0u);
+    EXPECT_NE(burner.GetLastResult(), qm::platform::RecorderResult::Ok);
     EXPECT_EQ(burner.StartErase(true), DiscResult::Failed);
 }
 
@@ -219,7 +219,7 @@ TEST(AudioCdImageBurn, ARewritableImageIsErasedAndAMissingTrackFileFailsTheBurn)
     broken.tracks[1].path = Wide(fixture.folder.file("missing.wav").string());
     ASSERT_EQ(burner.StartBurn(broken), DiscResult::Ok);
     ASSERT_TRUE(qm::test::WaitFor([&burner] { return !burner.IsBusy(); }));
-    EXPECT_NE(burner.GetLastResult(), 0u);
+    EXPECT_NE(burner.GetLastResult(), qm::platform::RecorderResult::Ok);
     ASSERT_EQ(burner.RefreshDiscInfo(), DiscResult::Ok);
     EXPECT_TRUE(burner.IsDiscBlank());
     for (const auto& entry : std::filesystem::directory_iterator(fixture.folder.path()))
@@ -230,7 +230,7 @@ TEST(AudioCdImageBurn, ARewritableImageIsErasedAndAMissingTrackFileFailsTheBurn)
     EXPECT_FALSE(burner.IsDiscBlank());
     ASSERT_EQ(burner.StartErase(true), DiscResult::Ok);
     ASSERT_TRUE(qm::test::WaitFor([&burner] { return !burner.IsBusy(); }));
-    EXPECT_EQ(burner.GetLastResult(), 0u);
+    EXPECT_EQ(burner.GetLastResult(), qm::platform::RecorderResult::Ok);
     ASSERT_EQ(burner.RefreshDiscInfo(), DiscResult::Ok);
     EXPECT_TRUE(burner.IsDiscBlank());
     EXPECT_FALSE(std::filesystem::exists(target.Name() + ".cue"));
@@ -280,7 +280,7 @@ TEST(AudioCdImageBurn, TheProxysBurnerWritesTheSongsItIsGiven)
     write(second);
     ASSERT_EQ(burner->StartBurn(), DiscResult::Ok);
     ASSERT_TRUE(qm::test::WaitFor([disc] { return !disc->IsBusy(); }, std::chrono::seconds(60)));
-    ASSERT_EQ(disc->GetLastResult(), 0u);
+    ASSERT_EQ(disc->GetLastResult(), qm::platform::RecorderResult::Ok);
 
     // The songs come back as one seamless stream: the first track holds the
     // first song's whole sectors, the second begins with its last 100 frames.

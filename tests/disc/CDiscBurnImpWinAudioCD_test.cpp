@@ -176,7 +176,7 @@ TEST(CDiscBurnImpWinAudioCD, ChoosesTheFirstSupportedWriteMode)
             continue;
         }
         EXPECT_EQ(seenMode, c.expectedMode);
-        EXPECT_EQ(burner.GetLastResult(), 0u);
+        EXPECT_EQ(burner.GetLastResult(), qm::platform::RecorderResult::Ok);
         if (c.expectedMode == CDiscBurnImpWinAudioCD::kModeTrackAtOnce)
         {
             ASSERT_EQ(script.tracks.size(), 2u);
@@ -260,7 +260,7 @@ TEST(CDiscBurnImpWinAudioCD, DiscAtOnceProgressAndState)
     EXPECT_EQ(seen[8].second, CDiscBurnImpWinAudioCD::kStateFinishing);
     EXPECT_EQ(burner.GetState(), CDiscBurnImpWinAudioCD::kStateIdle);
     EXPECT_FLOAT_EQ(burner.GetProgress(), 100.0f);
-    EXPECT_EQ(burner.GetLastResult(), 0u);
+    EXPECT_EQ(burner.GetLastResult(), qm::platform::RecorderResult::Ok);
 }
 
 TEST(CDiscBurnImpWinAudioCD, TrackAtOnceProgressRunsOverTheWholeDisc)
@@ -299,7 +299,7 @@ TEST(CDiscBurnImpWinAudioCD, TrackAtOnceProgressRunsOverTheWholeDisc)
         EXPECT_EQ(s.second, CDiscBurnImpWinAudioCD::kStateWriting);
     EXPECT_FLOAT_EQ(atClose.first, 100.0f);
     EXPECT_EQ(atClose.second, CDiscBurnImpWinAudioCD::kStateFinishing);
-    EXPECT_EQ(burner.GetLastResult(), 0u);
+    EXPECT_EQ(burner.GetLastResult(), qm::platform::RecorderResult::Ok);
 }
 
 TEST(CDiscBurnImpWinAudioCD, FailedOrCancelledTrackAtOnceLeavesTheSessionOpenAndReportsIt)
@@ -318,7 +318,7 @@ TEST(CDiscBurnImpWinAudioCD, FailedOrCancelledTrackAtOnceLeavesTheSessionOpenAnd
         ASSERT_TRUE(WaitIdle(burner));
         EXPECT_EQ(script.tracks.size(), 2u);
         EXPECT_EQ(script.closeCalls, 0);
-        EXPECT_EQ(burner.GetLastResult(), 1u);
+        EXPECT_EQ(burner.GetLastResult(), qm::platform::RecorderResult::Failed);
     }
     // A cancel while the last track is written: every track reports
     // success, but the session stays open and the job is not a success.
@@ -338,7 +338,7 @@ TEST(CDiscBurnImpWinAudioCD, FailedOrCancelledTrackAtOnceLeavesTheSessionOpenAnd
         ASSERT_EQ(burner.StartBurn(MakeJob({176400, 176400})), DiscResult::Ok);
         ASSERT_TRUE(WaitIdle(burner));
         EXPECT_EQ(script.closeCalls, 0);
-        EXPECT_NE(burner.GetLastResult(), 0u);
+        EXPECT_NE(burner.GetLastResult(), qm::platform::RecorderResult::Ok);
     }
 }
 
@@ -376,7 +376,7 @@ TEST(CDiscBurnImpWinAudioCD, ARunningBurnHoldsTheDriveAndEndsOnCancelOrDestructi
 
         burner.Cancel();
         ASSERT_TRUE(WaitIdle(burner));
-        EXPECT_EQ(burner.GetLastResult(), uint32_t(RecorderResult::Cancelled));
+        EXPECT_EQ(burner.GetLastResult(), qm::platform::RecorderResult::Cancelled);
         EXPECT_FLOAT_EQ(burner.GetProgress(), 10.0f);
 
         // A new burn after the cancel runs again; destroying the burner
@@ -420,12 +420,12 @@ TEST(CDiscBurnImpWinAudioCD, EraseNeedsAnErasableDiscAndEstimatesItsDuration)
     release = true;
     ASSERT_TRUE(WaitIdle(burner));
     EXPECT_EQ(blankKind.load(), 1);
-    EXPECT_EQ(burner.GetLastResult(), 0u);
+    EXPECT_EQ(burner.GetLastResult(), qm::platform::RecorderResult::Ok);
 
     // A full erase covers the whole disc as well: (free + used) / 1024 KB more.
     script.blank_ = [](bool, const std::atomic<bool>&) { return RecorderResult::Failed; };
     ASSERT_EQ(burner.StartErase(false), DiscResult::Ok);
     ASSERT_TRUE(WaitIdle(burner));
     EXPECT_EQ(burner.GetEraseDurationEstimate(), int32_t((1000ull * 2048 / 1024 + 40960) * 1000 / 1760));
-    EXPECT_EQ(burner.GetLastResult(), 1u);
+    EXPECT_EQ(burner.GetLastResult(), qm::platform::RecorderResult::Failed);
 }

@@ -136,5 +136,8 @@ public:
     }
     float GetProgress() const override { return 50.0f; }
     float GetEraseProgress() const override { return 50.0f; }
-    uint32_t GetLastResult() const override { return lastResult.load(); }
+    qm::platform::RecorderResult GetLastResult() const override
+    {
+        return static_cast<qm::platform::RecorderResult>(lastResult.load());
+    }
 };

@@ -341,6 +341,7 @@ bool MainComponent::canOpenSheet(bool playerModeOnly) const
 
 void MainComponent::openSheet(CBfcSheet& sheet)
 {
+    // A sheet that is not closed is open or on its way: nothing to tell.
     (void)sheet.open();
 }
 
