@@ -139,13 +139,18 @@ protected:
         // the main window's content and on its caption.
         const juce::Rectangle<int> bounds = clientBounds(main);
         const auto staysOnTop = [&](const std::string& what) {
-            EXPECT_TRUE(qm::test::PumpUntil([&] { return !topClient().empty() && topClient() != main; }, 30))
-                << manager << ": " << what;
-            const std::string dialog = topClient();
-            // Windows the program does not make itself get their owner once
-            // they have shown.
-            EXPECT_TRUE(qm::test::PumpUntil([&] { return transientFor(dialog) == main; }, 10))
-                << manager << ": " << what;
+            // The top client once it is the dialog: windows the program does
+            // not make itself get their owner once they have shown, and on a
+            // loaded machine another window (the sheet sliding in) can be the
+            // top client for a moment before the dialog.
+            std::string dialog;
+            EXPECT_TRUE(qm::test::PumpUntil(
+                [&] {
+                    dialog = topClient();
+                    return !dialog.empty() && dialog != main && transientFor(dialog) == main;
+                },
+                30))
+                << manager << ": " << what << " (top client " << dialog << ")";
             Capture("DesktopWindows", manager + "-" + what);
             std::vector<juce::Point<int>> points{bounds.getTopLeft() + juce::Point<int>(40, 480)};
             // The caption, where it is on the screen.

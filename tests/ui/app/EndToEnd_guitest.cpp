@@ -163,11 +163,38 @@ TEST_F(EndToEnd, AUserWorksThroughEveryFeature)
             ++at;
         ASSERT_LE(at + kRate, frames) << "a second of the song arrived";
         // A period a loaded machine could not serve in time repeats or
-        // drops a block; nearly all of the second must be the song's own.
+        // drops a block; nearly all of the second must be the song's own,
+        // in order. After such a block the song is followed again from where
+        // it goes on (found within four periods either way), so one lost
+        // block costs one block, not the rest of the second.
+        const auto isSongFrame = [&](int i, int k) {
+            return k >= 0 && left[at + i] == FirstSongSample(0, k) / 32768.0f &&
+                   right[at + i] == FirstSongSample(1, k) / 32768.0f;
+        };
         int same = 0;
-        for (int i = 0; i < kRate; ++i)
-            same +=
-                left[at + i] == FirstSongSample(0, i) / 32768.0f && right[at + i] == FirstSongSample(1, i) / 32768.0f;
+        int songFrame = 0;
+        bool following = true;
+        for (int i = 0; i < kRate; ++i, ++songFrame)
+        {
+            if (!isSongFrame(i, songFrame) && (following || i % 512 == 0))
+            {
+                for (int step = 1; step <= 2048; ++step)
+                {
+                    if (isSongFrame(i, songFrame + step))
+                    {
+                        songFrame += step;
+                        break;
+                    }
+                    if (isSongFrame(i, songFrame - step))
+                    {
+                        songFrame -= step;
+                        break;
+                    }
+                }
+            }
+            following = isSongFrame(i, songFrame);
+            same += following;
+        }
         EXPECT_GT(same, kRate * 9 / 10) << capture.XRuns() << " xruns";
     }
 
