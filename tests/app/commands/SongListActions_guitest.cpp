@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
+
 #include "app/commands/SongListActions.h"
 #include "app/commands/ValueActions.h"
 #include "tests/app/commands/CommandsFixture.h"
@@ -131,14 +134,38 @@ TEST_F(Actions, AddingSongs)
     qm::test::RecordingListener second;
     host->AddListener(&second);
     listener.take();
-    bool nested = true;
-    juce::Timer::callAfterDelay(150, [&] {
-        nested = commands->performUndoable(new Tavrel::RemoveSongAction(*host, RowSet({0})), true, "Remove");
-    });
+    // The edit is offered once the add is seen running (polled from inside
+    // its modal loop), not after a fixed time that a fast or a loaded
+    // machine puts before or after the add.
+    struct Offer
+    {
+        bool done = false;
+        bool offered = false;
+        bool nested = true;
+    };
+    const auto offer = std::make_shared<Offer>();
+    auto* manager = commands;
+    CTVHost* list = host;
+    std::function<void()> poll;
+    poll = [offer, manager, list, &poll] {
+        if (offer->done)
+            return;
+        if (manager->isBusy())
+        {
+            offer->offered = true;
+            offer->nested = manager->performUndoable(new Tavrel::RemoveSongAction(*list, RowSet({0})), true, "Remove");
+            return;
+        }
+        juce::Timer::callAfterDelay(2, poll);
+    };
+    juce::Timer::callAfterDelay(2, poll);
     auto* add = new Tavrel::AddSongActionAtEnd(*host, {juce::String(folder.file("add").string())});
     const int beeps = ui.beeps;
-    ASSERT_TRUE(commands->performUndoable(add, true, "Add"));
-    EXPECT_FALSE(nested) << "an edit offered during the add is refused";
+    const bool addedSongs = commands->performUndoable(add, true, "Add");
+    offer->done = true;
+    ASSERT_TRUE(addedSongs);
+    ASSERT_TRUE(offer->offered) << "the add was never seen running";
+    EXPECT_FALSE(offer->nested) << "an edit offered during the add is refused";
     EXPECT_EQ(ui.beeps, beeps + 1);
     EXPECT_EQ(commands->getNumTransactions(), 1);
     EXPECT_EQ(host->GetTrackCount(), 300);
