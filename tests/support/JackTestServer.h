@@ -248,13 +248,12 @@ protected:
         ::setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
         // A long client timeout: on a loaded machine a client that misses a
         // period by more than the default 500 ms is thrown out of the graph
-        // for good, and the device would never be called again. Real-time
-        // scheduling for the server and the clients' process threads (where
-        // the system grants it; jackd goes on without it otherwise): on a
-        // virtual machine the dummy driver's periods under ordinary
-        // scheduling came late often enough that every take of a 3 s song
-        // lost a block.
-        const char* argv[] = {"jackd", "--realtime", "-t", "30000", "-d", "dummy", "-r", "44100", "-p", "512", nullptr};
+        // for good, and the device would never be called again. Ordinary
+        // scheduling: a server started again in a process that was a client
+        // of a real-time one did not answer its clients; the tests that play
+        // sound judge a take by the xruns counted in it instead.
+        const char* argv[] = {"jackd", "--no-realtime", "-t", "30000", "-d",   "dummy",
+                              "-r",    "44100",         "-p", "512",   nullptr};
         // The server must never outlive this process, even when a test aborts
         // before its tear-down: the kernel ends it when we die. It runs in a
         // process group of its own with its output in a file, so it can
@@ -301,7 +300,9 @@ protected:
                 jack_client_close(probe);
                 return true;
             },
-            std::chrono::seconds(10));
+            // A server started again in a process that was a client of the
+            // one before took longer to answer on a loaded machine.
+            std::chrono::seconds(30));
         ASSERT_TRUE(up && !exited) << "the JACK server \"" << name << "\" did not start"
                                    << (!exited                                           ? ""
                                        : WIFEXITED(status) && WEXITSTATUS(status) == 127 ? " (no jackd: package jackd2)"

@@ -284,7 +284,7 @@ TEST_F(RestartingJackServer, ADeviceLostToAServerRestartOpensAgain)
     EXPECT_FALSE(manager->IsRunning());
     EXPECT_NE(manager->ReopenDevice(), "");
 
-    StartServerAgain();
+    ASSERT_NO_FATAL_FAILURE(StartServerAgain());
     EXPECT_EQ(manager->ReopenDevice(), "");
     EXPECT_TRUE(manager->IsRunning());
     EXPECT_EQ(manager->GetCurrentDeviceName(), "system");
