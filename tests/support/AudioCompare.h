@@ -43,4 +43,47 @@ LagMatch findLag(const std::vector<int32_t>& source, const std::vector<int32_t>&
 // Signal-to-difference ratio in dB of `b` against `a` over their common length
 // (very large when equal).
 double snrDb(const std::vector<int32_t>& a, const std::vector<int32_t>& b);
+
+// How captured frames follow a song through a device whose xruns dropped or
+// repeated whole periods: frames are walked in order, and after a frame that
+// is not the song's own the song is found again within four periods either
+// way (at once after a match, else once a period).
+struct SongFollow
+{
+    int matched = 0;
+    int mismatched = 0;
+    // The song frame the walk ended at.
+    int songFrame = 0;
+};
+// isSongFrame(captured, songFrame): the captured frame is that song frame.
+// The walk ends after capturedFrames frames or at songFrames.
+template <typename IsSongFrame>
+SongFollow followSong(int capturedFrames, int songFrames, IsSongFrame isSongFrame)
+{
+    SongFollow result;
+    int& songFrame = result.songFrame;
+    bool following = true;
+    for (int i = 0; i < capturedFrames && songFrame < songFrames; ++i, ++songFrame)
+    {
+        if (!isSongFrame(i, songFrame) && (following || i % 512 == 0))
+        {
+            for (int step = 1; step <= 2048; ++step)
+            {
+                if (isSongFrame(i, songFrame + step))
+                {
+                    songFrame += step;
+                    break;
+                }
+                if (isSongFrame(i, songFrame - step))
+                {
+                    songFrame -= step;
+                    break;
+                }
+            }
+        }
+        following = isSongFrame(i, songFrame);
+        ++(following ? result.matched : result.mismatched);
+    }
+    return result;
+}
 } // namespace qm::test

@@ -7,10 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 
+#include "tests/support/AudioCompare.h"
 #include "tests/support/CdImageBuilder.h"
 #include "tests/support/JackTestServer.h"
 #include "tests/support/WavWriter.h"
@@ -171,30 +174,7 @@ TEST_F(EndToEnd, AUserWorksThroughEveryFeature)
             return k >= 0 && left[at + i] == FirstSongSample(0, k) / 32768.0f &&
                    right[at + i] == FirstSongSample(1, k) / 32768.0f;
         };
-        int same = 0;
-        int songFrame = 0;
-        bool following = true;
-        for (int i = 0; i < kRate; ++i, ++songFrame)
-        {
-            if (!isSongFrame(i, songFrame) && (following || i % 512 == 0))
-            {
-                for (int step = 1; step <= 2048; ++step)
-                {
-                    if (isSongFrame(i, songFrame + step))
-                    {
-                        songFrame += step;
-                        break;
-                    }
-                    if (isSongFrame(i, songFrame - step))
-                    {
-                        songFrame -= step;
-                        break;
-                    }
-                }
-            }
-            following = isSongFrame(i, songFrame);
-            same += following;
-        }
+        const int same = qm::test::followSong(kRate, std::numeric_limits<int>::max(), isSongFrame).matched;
         EXPECT_GT(same, kRate * 9 / 10) << capture.XRuns() << " xruns";
     }
 

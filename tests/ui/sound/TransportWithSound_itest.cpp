@@ -18,6 +18,7 @@
 #include "engine/audiofile/io/CAudioFileReadBase.h"
 #include "engine/dsp/player/CAudioFilePlayerPcmOutput.h"
 #include "session/manager/ExportManager.h"
+#include "tests/support/AudioCompare.h"
 #include "tests/support/JackTestServer.h"
 #include "tests/support/LanguageSwitch.h"
 #include "tests/support/MessageLoop.h"
@@ -168,32 +169,9 @@ TEST_F(JackServer, TheTransportStripPlaysASong)
             return k >= 0 && k < kSongFrames && left[at + i] == SongSample(0, k) / 32768.0f &&
                    right[at + i] == SongSample(1, k) / 32768.0f;
         };
-        wrong = 0;
-        int songFrame = 0;
-        bool following = true;
-        for (int i = 0; songFrame < kSongFrames && at + i < frames; ++i, ++songFrame)
-        {
-            if (!isSongFrame(i, songFrame) && (following || i % 512 == 0))
-            {
-                for (int step = 1; step <= 2048; ++step)
-                {
-                    if (isSongFrame(i, songFrame + step))
-                    {
-                        songFrame += step;
-                        break;
-                    }
-                    if (isSongFrame(i, songFrame - step))
-                    {
-                        songFrame -= step;
-                        break;
-                    }
-                }
-            }
-            following = isSongFrame(i, songFrame);
-            wrong += !following;
-        }
-        // The end of the song that never arrived.
-        wrong += std::max(0, kSongFrames - songFrame);
+        const qm::test::SongFollow follow = qm::test::followSong(frames - at, kSongFrames, isSongFrame);
+        // The frames not the song's own, and the end of the song that never arrived.
+        wrong = follow.mismatched + std::max(0, kSongFrames - follow.songFrame);
     }
     EXPECT_LE(wrong, allowed) << xruns << " xruns in the last take";
     window.removeFromDesktop();
