@@ -254,7 +254,17 @@ fail() {
   say "FAIL (seed $current_seed, event $event_index): $*"
   say "  event log: $log"
   say "  program output: $out"
-  [ "$pid" -gt 0 ] && kill -KILL "$pid" 2>/dev/null
+  if [ "$pid" -gt 0 ]; then
+    # Where each thread of the live program is, for the failure's cause.
+    {
+      echo "# threads of the program at the failure:"
+      timeout 60 gdb -p "$pid" -batch -ex 'thread apply all bt 40' 2>&1 | grep -E '^(Thread|#)'
+    } >>"$out"
+    kill -KILL "$pid" 2>/dev/null
+    # Reaped before anything else starts: a dying program still holds the
+    # single-instance lock, and the next start would hand its files over.
+    wait "$pid" 2>/dev/null
+  fi
   pid=0
 }
 

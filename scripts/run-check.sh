@@ -35,7 +35,20 @@ check() {
   sleep 2
   ffmpeg -loglevel error -y -f x11grab -video_size 1280x1024 -i "$DISPLAY" -frames:v 1 "$top/build/run-check.png" ||
     echo "run-check: no screen capture (ffmpeg)" >&2
-  xdotool windowfocus --sync "$window" key --clearmodifiers ctrl+q
+  timeout 30 xdotool windowfocus --sync "$window" key --clearmodifiers ctrl+q || true
+  # A program that does not quit fails the check instead of holding the run.
+  local waited=0
+  while kill -0 "$pid" 2>/dev/null && [ "$waited" -lt 60 ]; do
+    sleep 1
+    waited=$((waited + 1))
+  done
+  if kill -0 "$pid" 2>/dev/null; then
+    echo "run-check: the program did not quit within 60 s of Ctrl+Q" >&2
+    kill -KILL "$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+    tail -n 40 "$work/run.log" >&2
+    return 1
+  fi
   local status=0
   wait "$pid" || status=$?
   if [ "$status" != 0 ]; then

@@ -22,3 +22,5 @@ qm_long_test("CompressedFileWrite.WrittenFilesReadBack" 25)
 qm_long_test("MainLooks.WindowNumbersSessionAndDialogs" 40)
 qm_long_test("MenuLooks.MenusShortcutsAndAbout" 25)
 qm_long_test("Actions.AddingSongs" 25)
+# Three starts of the sanitizer-built program, each waited for by its window.
+qm_long_test("Program.StartQuitCrashAndSignals" 30)

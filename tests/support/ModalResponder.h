@@ -121,7 +121,7 @@ private:
     static void sendKey(juce::Component& modal, const std::string& key)
     {
         const std::string id = xinput::windowId(modal);
-        runCommand("(xdotool windowfocus --sync " + id + " && xdotool key --clearmodifiers " + key +
+        runCommand("(timeout 10 xdotool windowfocus --sync " + id + " && xdotool key --clearmodifiers " + key +
                    ") >/dev/null 2>&1 &");
     }
 

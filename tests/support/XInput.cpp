@@ -51,7 +51,7 @@ bool focusWindow(juce::Component& component)
     if (!HaveXdotool())
         return false;
     // The window takes the focus once the server has mapped it.
-    const std::string command = "xdotool windowfocus --sync " + windowId(*top) + " >/dev/null 2>&1";
+    const std::string command = "timeout 5 xdotool windowfocus --sync " + windowId(*top) + " >/dev/null 2>&1";
     if (!PumpUntil([&] { return runCommand(command) == 0; }, 5))
     {
         ADD_FAILURE() << "the window " << top->getName() << " does not take the X focus";

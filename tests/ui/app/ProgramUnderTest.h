@@ -66,10 +66,21 @@ public:
         }
         return id;
     }
-    // Waits for the program to end and gives its exit status.
+    // Waits for the program to end and gives its exit status. A program that
+    // has not ended within 30 s fails the test with its output and where each
+    // of its threads waits, and is killed, so the test ends well inside its
+    // own time-out with what is needed to find the cause.
     int Finish()
     {
-        EXPECT_TRUE(m_process.waitForProcessToFinish(60000));
+        if (!m_process.waitForProcessToFinish(30000))
+        {
+            ADD_FAILURE() << "the program has not ended within 30 s; its output:\n"
+                          << Log() << "\nits threads:\n"
+                          << runCommandOutput("timeout 30 gdb -p " + std::to_string(m_pid) +
+                                              " -batch -ex 'thread apply all bt 30' 2>&1 | grep -E '^(Thread|#)'");
+            runCommand("kill -KILL " + std::to_string(m_pid) + " 2>/dev/null");
+            EXPECT_TRUE(m_process.waitForProcessToFinish(30000));
+        }
         m_pid = 0;
         return static_cast<int>(m_process.getExitCode());
     }
@@ -78,12 +89,18 @@ public:
     // Real key presses in the window (xdotool key names).
     void Keys(const std::string& window, const std::string& keys)
     {
-        runCommand("xdotool windowfocus --sync " + window + " key --clearmodifiers " + keys);
+        // --sync waits for the focus to arrive, without end if it never does
+        // (status 124 from the time-out). Other statuses are not judged:
+        // xdotool fails when the keys close the window before it ends.
+        EXPECT_NE(runCommand("timeout 20 xdotool windowfocus --sync " + window + " key --clearmodifiers " + keys), 124)
+            << "window " << window << " never took the focus for keys " << keys;
     }
     // Types text into the window.
     void Type(const std::string& window, const std::string& text)
     {
-        runCommand("xdotool windowfocus --sync " + window + " type --delay 30 " + shellQuote(text));
+        EXPECT_NE(
+            runCommand("timeout 30 xdotool windowfocus --sync " + window + " type --delay 30 " + shellQuote(text)), 124)
+            << "window " << window << " never took the focus for typing";
     }
     // A click at a point of the screen.
     void Click(juce::Point<int> point)
