@@ -325,8 +325,13 @@ void CTVAudioDeviceManager::CloseCurrentDevice()
 void CTVAudioDeviceManager::StartCurrentDevice()
 {
     Lock lock(m_managerLock);
-    if (m_device != nullptr)
-        m_device->start(this);
+    if (m_device == nullptr)
+        return;
+    // The device tells its listeners that it is about to start before it
+    // reports that it plays; one that asks for a reopen meanwhile must not
+    // close the device inside its own start.
+    const juce::ScopedValueSetter<bool> starting(m_starting, true);
+    m_device->start(this);
 }
 
 void CTVAudioDeviceManager::StopCurrentDevice()
@@ -364,9 +369,9 @@ void CTVAudioDeviceManager::RescanKind(int kind)
 juce::String CTVAudioDeviceManager::ReopenDevice()
 {
     Lock lock(m_managerLock);
-    // A device starting inside the reopen tells its listeners, which may ask
-    // again: that device is the answer.
-    if (m_reopening || (m_device != nullptr && m_running && m_device->isPlaying()))
+    // A device starting (inside the reopen or not) tells its listeners, which
+    // may ask again: that device is the answer.
+    if (m_reopening || m_starting || (m_device != nullptr && m_running && m_device->isPlaying()))
         return {};
     const juce::ScopedValueSetter<bool> reopening(m_reopening, true);
     // A sound server that was away when the names were read (at start or

@@ -188,6 +188,8 @@ private:
     int m_lastBufferSize = 0;
     bool m_playbackActive = false;
     bool m_reopening = false;
+    // Inside the device's start (its about-to-start call included).
+    bool m_starting = false;
 
     static inline std::mutex s_factoryLock;
     static inline DeviceTypeFactory s_factory;

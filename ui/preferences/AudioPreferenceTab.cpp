@@ -3,6 +3,7 @@
 #include "app/core/TextFormatting.h"
 #include "ui/look/CTVLookAndFeel.h"
 #include "ui/look/UiText.h"
+#include "ui/windows/MessageBoxes.h"
 
 namespace Tavrel
 {
@@ -164,34 +165,36 @@ void AudioPreferenceTab::comboBoxChanged(juce::ComboBox* box)
     if (devices == nullptr)
         return;
     const int id = box->getSelectedId();
-    // The manager's error texts are not shown: the lists show what it has
-    // open afterwards.
+    juce::String error;
     if (box == m_driverType.get())
     {
         devices->SetDriverType(id - 1);
     }
     else if (box == m_device.get())
     {
-        (void)devices->OpenDeviceByIndex(id - 2, 0, 0, 44100.0); // the lists show what opened
+        error = devices->OpenDeviceByIndex(id - 2, 0, 0, 44100.0);
     }
     else if (box == m_sampleRate.get())
     {
         juce::AudioIODevice* device = devices->GetCurrentDevice();
         const juce::Array<double> rates = device != nullptr ? device->getAvailableSampleRates() : juce::Array<double>();
-        // The lists show what took effect.
-        (void)devices->SetSampleRate(juce::isPositiveAndBelow(id - 1, rates.size()) ? rates[id - 1] : 0.0);
+        error = devices->SetSampleRate(juce::isPositiveAndBelow(id - 1, rates.size()) ? rates[id - 1] : 0.0);
     }
     else if (box == m_bufferSize.get())
     {
         const juce::Array<int> sizes = devices->GetAvailableBufferSizes();
-        // The lists show what took effect.
-        (void)devices->SetBufferSize(juce::isPositiveAndBelow(id - 1, sizes.size()) ? sizes[id - 1] : 0);
+        error = devices->SetBufferSize(juce::isPositiveAndBelow(id - 1, sizes.size()) ? sizes[id - 1] : 0);
     }
     else if (box == m_channels.get())
     {
-        (void)devices->SetChannelIndex(id - 1); // the lists show what took effect
+        error = devices->SetChannelIndex(id - 1);
     }
+    // The lists show what the manager has open now (the earlier settings
+    // again, or no device) before the user is told of the refusal.
     refresh(false);
+    if (error.isNotEmpty())
+        showOkMessageBox(juce::MessageBoxIconType::WarningIcon, uiText("Common_WarningDialogTitle"),
+                         uiText("Pref_DeviceChoiceRefused"), error);
 }
 
 void AudioPreferenceTab::buttonClicked(juce::Button* button)

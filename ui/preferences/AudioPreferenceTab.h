@@ -13,7 +13,8 @@ class ComboBoxLookAndFeel;
 // The audio output page of the preferences: driver type, device, output
 // channels, sample rate and buffer size, the device's control panel and the
 // latency. Every change goes to the audio device manager at once, and the
-// page shows what the manager reports afterwards. Message thread.
+// page shows what the manager reports afterwards; a change the manager
+// refuses is told in a box with its error. Message thread.
 class AudioPreferenceTab : public juce::Component,
                            public CTVAudioDeviceManagerListener,
                            public juce::ComboBox::Listener,

@@ -5,6 +5,7 @@
 #include "ui/look/UiText.h"
 #include "ui/preferences/AudioPreferenceTab.h"
 #include "ui/preferences/OthersPreferenceTab.h"
+#include "ui/windows/MessageBoxes.h"
 
 namespace Tavrel
 {
@@ -78,16 +79,20 @@ void PreferencesSheet::buttonClicked(juce::Button* button)
     CTVAudioDeviceManager* devices = CTVAudioDeviceManager::GetStoredInstance();
     if (button == m_ok.get())
     {
+        juce::String error;
         if (devices != nullptr)
         {
             devices->SaveSettings();
-            // The error text is not shown: a device that stays stopped stops playback below.
-            if (devices->GetCurrentDevice() == nullptr || !devices->IsRunning())
-                (void)devices->Restart();
+            // With no device chosen ("--", or a choice that was refused and
+            // told on the page) there is nothing to start. A chosen device
+            // that does not run is started again.
+            if (devices->GetCurrentDevice() != nullptr && !devices->IsRunning())
+                error = devices->Restart();
         }
-        // Whether the restart reported an error or not, playback goes on
-        // only on a running device.
         stopPlaybackUnlessRunning();
+        if (error.isNotEmpty())
+            showOkMessageBox(juce::MessageBoxIconType::WarningIcon, uiText("Common_WarningDialogTitle"),
+                             uiText("Audio_DeviceUnavailable"), error);
         m_others->apply();
         close();
     }

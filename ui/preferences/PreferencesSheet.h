@@ -14,7 +14,9 @@ class OthersPreferenceTab;
 // The preferences: the audio output page and the other settings, with OK
 // and Cancel. Audio changes take effect at once; the device settings are
 // saved when the sheet opens, Cancel returns to them and OK keeps and saves
-// them. After either, playback stops when no device runs. Message thread.
+// them. OK starts a chosen device that does not run and tells the user in a
+// box when it cannot. After either, playback stops when no device runs.
+// Message thread.
 class PreferencesSheet : public CBfcSheet, public juce::Button::Listener
 {
 public:
