@@ -234,25 +234,10 @@ public:
     std::atomic<int> lost{0};
 };
 
-// The test's server, stopped and started again as a sound server that
-// restarts under the program.
+// The test's server, stopped and started again under its name as a sound
+// server that restarts under the program.
 class RestartingJackServer : public JackServer
 {
-protected:
-    void StopServer()
-    {
-        ::kill(-m_server, SIGTERM);
-        int status = 0;
-        ::waitpid(m_server, &status, 0);
-        m_server = -1;
-    }
-    void StartServerAgain()
-    {
-        // The start takes the turn again.
-        ::close(m_turn);
-        m_turn = -1;
-        SetUp();
-    }
 };
 } // namespace
 
@@ -278,13 +263,13 @@ TEST_F(RestartingJackServer, ADeviceLostToAServerRestartOpensAgain)
     const int calls = processor.calls.load();
     ASSERT_TRUE(qm::test::PumpUntil([&] { return processor.calls.load() > calls; }, 60));
 
-    StopServer();
+    EndServer();
     ASSERT_TRUE(qm::test::PumpUntil([&] { return listener.lost.load() > 0; }, 60));
     EXPECT_EQ(manager->GetCurrentDevice(), nullptr);
     EXPECT_FALSE(manager->IsRunning());
     EXPECT_NE(manager->ReopenDevice(), "");
 
-    ASSERT_NO_FATAL_FAILURE(StartServerAgain());
+    ASSERT_NO_FATAL_FAILURE(StartServer());
     EXPECT_EQ(manager->ReopenDevice(), "");
     EXPECT_TRUE(manager->IsRunning());
     EXPECT_EQ(manager->GetCurrentDeviceName(), "system");
