@@ -443,10 +443,12 @@ protected:
                              m_name.c_str(), static_cast<int>(kEndLimit.count()));
                 ::kill(-m_server, SIGKILL);
             }
+            // The guardian forgets the server before its process number is
+            // free to be taken again.
+            TellGuardian("end");
             int status = 0;
             ::waitpid(m_server, &status, 0);
             m_server = -1;
-            TellGuardian("end");
         }
         if (!m_name.empty())
             jackstate::Remove(jackstate::Files(m_name));
@@ -522,7 +524,7 @@ private:
         std::string said;
         for (;;)
         {
-            ended = ::waitpid(m_server, &m_status, WNOHANG) == m_server;
+            ended = server.WaitForEnd(std::chrono::milliseconds(0));
             if (ended)
                 break;
             if (changed && std::filesystem::exists(socket))
@@ -543,7 +545,13 @@ private:
         }
         ::close(changes);
         if (ended)
+        {
+            // The guardian forgets the server before its process number is
+            // free to be taken again.
+            TellGuardian("end");
+            ::waitpid(m_server, &m_status, 0);
             m_server = -1;
+        }
         ASSERT_TRUE(answered) << "the JACK server \"" << m_name << "\" "
                               << (ended      ? EndedText()
                                   : listened ? "did not answer a client within " + std::to_string(kStartLimit.count()) +
