@@ -463,7 +463,15 @@ private:
     {
         m_turn = ::open(kTurnFile, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
         ASSERT_GE(m_turn, 0) << "cannot open " << kTurnFile;
-        ASSERT_EQ(::flock(m_turn, LOCK_EX), 0);
+        if (::flock(m_turn, LOCK_EX | LOCK_NB) != 0)
+        {
+            // Another run's test holds the turn: said, so that the wait is
+            // not taken for this test's.
+            const auto asked = std::chrono::steady_clock::now();
+            ASSERT_EQ(::flock(m_turn, LOCK_EX), 0);
+            std::fprintf(stderr, "waited %.1f s for the JACK test servers' turn, which another test held\n",
+                         std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count());
+        }
         RemoveLeftoversAtExit();
         StartGuardian();
         ASSERT_NO_FATAL_FAILURE(EndLastServer());
@@ -483,14 +491,16 @@ private:
     // Once per process: when it ends (its clients closed, its servers
     // ended), removes what JACK keeps in /dev/shm if no JACK server runs and
     // no other process has those files mapped. (This process keeps them
-    // mapped until it ends, so its tests cannot remove them.)
+    // mapped until it ends, so its tests cannot remove them.) A turn held by
+    // another run is not waited for: that run is a JACK user, and the last
+    // one removes them.
     static void RemoveLeftoversAtExit()
     {
         static const bool registered = std::atexit([] {
                                            const int turn = ::open(kTurnFile, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
                                            if (turn < 0)
                                                return;
-                                           if (::flock(turn, LOCK_EX) == 0)
+                                           if (::flock(turn, LOCK_EX | LOCK_NB) == 0)
                                                jackstate::RemoveLeftovers(::getpid());
                                            ::close(turn);
                                        }) == 0;
