@@ -465,11 +465,12 @@ private:
         ASSERT_GE(m_turn, 0) << "cannot open " << kTurnFile;
         if (::flock(m_turn, LOCK_EX | LOCK_NB) != 0)
         {
-            // Another run's test holds the turn: said, so that the wait is
-            // not taken for this test's.
+            // Another run's test holds the turn: said before and after, so
+            // that the wait is not taken for this test's.
+            std::fprintf(stderr, "waiting for the JACK test servers' turn, which another test holds\n");
             const auto asked = std::chrono::steady_clock::now();
             ASSERT_EQ(::flock(m_turn, LOCK_EX), 0);
-            std::fprintf(stderr, "waited %.1f s for the JACK test servers' turn, which another test held\n",
+            std::fprintf(stderr, "waited %.1f s for the turn\n",
                          std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count());
         }
         RemoveLeftoversAtExit();
@@ -657,10 +658,15 @@ private:
         }
         const std::string names = NamePrefix();
         const char* argv[] = {"sh", "-c", kScript, "guardian", kTurnFile, names.c_str(), nullptr};
-        const pid_t guardian = ::fork();
-        if (guardian == 0)
+        // Started through a child that ends at once, so that the guardian is
+        // no descendant of this process: ctest ends a test that runs over
+        // its time-out with all its descendants (the server included).
+        const pid_t child = ::fork();
+        if (child == 0)
         {
             ::setpgid(0, 0);
+            if (::fork() != 0)
+                ::_exit(0);
             const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
             ::dup2(ends[0], STDIN_FILENO);
             if (null >= 0)
@@ -672,10 +678,11 @@ private:
             ::_exit(127);
         }
         ::close(ends[0]);
-        if (guardian < 0)
+        int status = 0;
+        if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         {
             ::close(ends[1]);
-            ADD_FAILURE() << "the JACK servers' guardian did not start: " << std::strerror(errno);
+            ADD_FAILURE() << "the JACK servers' guardian did not start";
             return;
         }
         // Open until the process ends; the guardian is never waited for (it
