@@ -26,6 +26,9 @@ using qm::test::WaitFor;
 namespace
 {
 constexpr int kSongFrames = 22050;
+// Each wait's limit: generous for what takes milliseconds, and well inside
+// the test's time-out, so that a wait that fails says which.
+constexpr int kLimitSeconds = 20;
 
 std::vector<int> ToVector(const juce::Array<int>& sizes)
 {
@@ -206,19 +209,19 @@ TEST_F(JackServer, ASongReachesTheDeviceWholeInOrderAndAtItsLevel)
         // From the start of the song, buffered before the recording begins;
         // the stopped player plays silence meanwhile.
         player.SetSource(&song);
-        ASSERT_TRUE(WaitFor([&] { return !player.IsPrebuffering(); }, std::chrono::seconds(60)));
+        ASSERT_TRUE(WaitFor([&] { return !player.IsPrebuffering(); }, std::chrono::seconds(kLimitSeconds)));
         const int ended = ends.ends.load();
         capture.StartRecording();
         player.Play();
         // Generous: on a loaded machine the clients' threads get little time.
-        ASSERT_TRUE(WaitFor([&] { return ends.ends.load() > ended; }, std::chrono::seconds(60)))
+        ASSERT_TRUE(WaitFor([&] { return ends.ends.load() > ended; }, std::chrono::seconds(kLimitSeconds)))
             << "the device called the processor " << processor.calls.load() << " times; player state "
             << player.GetState() << ", prebuffering " << player.IsPrebuffering() << ", running " << player.IsRunning()
             << ", position " << player.GetPosition() << " s";
         EXPECT_EQ(ends.failures.load(), 0);
         // Some silence after the song.
         const int after = capture.Frames() + 4096;
-        ASSERT_TRUE(WaitFor([&] { return capture.Frames() >= after; }, std::chrono::seconds(60)));
+        ASSERT_TRUE(WaitFor([&] { return capture.Frames() >= after; }, std::chrono::seconds(kLimitSeconds)));
         capture.StopRecording();
         problem = CheckTake(capture);
     } while (!problem.empty() && takes < 5);
@@ -261,10 +264,10 @@ TEST_F(RestartingJackServer, ADeviceLostToAServerRestartOpensAgain)
     player.Play();
     manager->SetPlaybackActive(true);
     const int calls = processor.calls.load();
-    ASSERT_TRUE(qm::test::PumpUntil([&] { return processor.calls.load() > calls; }, 60));
+    ASSERT_TRUE(qm::test::PumpUntil([&] { return processor.calls.load() > calls; }, kLimitSeconds));
 
     EndServer();
-    ASSERT_TRUE(qm::test::PumpUntil([&] { return listener.lost.load() > 0; }, 60));
+    ASSERT_TRUE(qm::test::PumpUntil([&] { return listener.lost.load() > 0; }, kLimitSeconds));
     EXPECT_EQ(manager->GetCurrentDevice(), nullptr);
     EXPECT_FALSE(manager->IsRunning());
     EXPECT_NE(manager->ReopenDevice(), "");
@@ -274,7 +277,8 @@ TEST_F(RestartingJackServer, ADeviceLostToAServerRestartOpensAgain)
     EXPECT_TRUE(manager->IsRunning());
     EXPECT_EQ(manager->GetCurrentDeviceName(), "system");
     const int again = processor.calls.load();
-    EXPECT_TRUE(qm::test::PumpUntil([&] { return processor.calls.load() > again; }, 60)) << "audio flows again";
+    EXPECT_TRUE(qm::test::PumpUntil([&] { return processor.calls.load() > again; }, kLimitSeconds))
+        << "audio flows again";
     CaptureClient capture;
     ASSERT_TRUE(capture.IsValid());
     EXPECT_TRUE(capture.ConnectToDevice()) << "the client has the program's name";
