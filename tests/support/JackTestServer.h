@@ -465,12 +465,13 @@ private:
         ASSERT_GE(m_turn, 0) << "cannot open " << kTurnFile;
         if (::flock(m_turn, LOCK_EX | LOCK_NB) != 0)
         {
-            // Another run's test holds the turn: said before and after, so
-            // that the wait is not taken for this test's.
-            std::fprintf(stderr, "waiting for the JACK test servers' turn, which another test holds\n");
+            // Another test or a guardian's clean-up holds the turn: said
+            // before and after, so that the wait is not taken for this
+            // test's.
+            std::fprintf(stderr, "waiting for the JACK test servers' turn, held by another test or a clean-up\n");
             const auto asked = std::chrono::steady_clock::now();
             ASSERT_EQ(::flock(m_turn, LOCK_EX), 0);
-            std::fprintf(stderr, "waited %.1f s for the turn\n",
+            std::fprintf(stderr, "had the turn after %.1f s\n",
                          std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count());
         }
         RemoveLeftoversAtExit();
