@@ -347,8 +347,12 @@ inline void PrintJackMessage(const char* message)
 }
 } // namespace detail
 
-// A JACK server of this test's own (its name is unique to the process), on
-// the dummy back end: 44100 Hz, 512 frames a period. JACK servers share
+// A JACK server of this test's own on the dummy back end: 44100 Hz, 512
+// frames a period. Test servers take turns (below), so they share one name,
+// "quillmark-test-0" (or the next of eight whose files are gone): a server
+// killed with its test leaves its entry in JACK's registry, which the next
+// server of that name takes over instead of filling the registry's eight
+// places with dead entries. JACK servers share
 // state in /dev/shm and one that exits disturbs others starting meanwhile, so
 // test runs that overlap (several checkouts on one machine) take turns
 // through a lock file, which names the server of the test holding the turn.
@@ -479,9 +483,8 @@ private:
         ASSERT_NO_FATAL_FAILURE(EndLastServer());
         jackstate::RemoveLeftovers();
         m_name = FreeServerName();
-        ASSERT_FALSE(m_name.empty()) << "no free JACK server name: quillmark-test-" << ::getpid()
-                                     << "-0 to -7 all have files in " << jackstate::kFolder
-                                     << " and another JACK server runs";
+        ASSERT_FALSE(m_name.empty()) << "no free JACK server name: " << NamePrefix() << "0 to 7 all have files in "
+                                     << jackstate::kFolder << " and another JACK server runs";
         ::setenv("JACK_DEFAULT_SERVER", m_name.c_str(), 1);
         ::setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
         // One log for the test's servers (a restarted one writes after the
@@ -607,14 +610,15 @@ private:
     // (normally, killed, crashed or aborted; the socket it reads from
     // closes) it ends a server the process left running (a server whose
     // clients died with the process can hang in its own shut-down for good:
-    // killed after 10 s, noted in the server's log), removes the files of
-    // the process's servers and, once it has the turn, no server runs and no
+    // killed after 10 s, noted in the server's log), and once it has the
+    // turn removes the files of test servers and, when no server runs and no
     // process has JACK's files mapped, what JACK keeps in /dev/shm.
     static void StartGuardian()
     {
         if (GuardSocket() >= 0)
             return;
-        // $1 the turn file, $2 the start of this process's server names.
+        // $1 the turn file, $2 the start of the test servers' names (their
+        // files are removed under the turn, when no test server runs).
         // Lines read: "start <server's process (and group)> <its log>",
         // "end". pidwait (package procps) sleeps until the group has ended
         // (status 0, or 1 when it had already); timeout ends it at the
@@ -704,8 +708,8 @@ private:
             ADD_FAILURE() << "the JACK servers' guardian is gone: a killed test would leave its server";
     }
 
-    // The start of this process's server names.
-    static std::string NamePrefix() { return "quillmark-test-" + std::to_string(::getpid()) + "-"; }
+    // The start of the test servers' names.
+    static std::string NamePrefix() { return "quillmark-test-"; }
 
     // Notes the server of the turn's holder in the turn file, its process
     // and its name (0: none).
@@ -746,8 +750,8 @@ private:
             << "the JACK server " << last << " that the last test left did not end on SIGKILL";
     }
 
-    // The first name of this process's that has no files in /dev/shm (a
-    // running server keeps its socket there); empty when all eight have.
+    // The first test server name that has no files in /dev/shm (a running
+    // server keeps its socket there); empty when all eight have.
     static std::string FreeServerName()
     {
         for (int n = 0; n < 8; ++n)
