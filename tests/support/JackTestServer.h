@@ -348,14 +348,14 @@ inline void PrintJackMessage(const char* message)
 } // namespace detail
 
 // A JACK server of this test's own on the dummy back end: 44100 Hz, 512
-// frames a period. Test servers take turns (below), so they share one name,
-// "quillmark-test-0" (or the next of eight whose files are gone): a server
-// killed with its test leaves its entry in JACK's registry, which the next
-// server of that name takes over instead of filling the registry's eight
-// places with dead entries. JACK servers share
-// state in /dev/shm and one that exits disturbs others starting meanwhile, so
-// test runs that overlap (several checkouts on one machine) take turns
-// through a lock file, which names the server of the test holding the turn.
+// frames a period. JACK servers share state in /dev/shm and one that exits
+// disturbs others starting meanwhile, so test runs that overlap (several
+// checkouts on one machine) take turns through a lock file, which names the
+// server of the test holding the turn. As they take turns, the test servers
+// share one name, "quillmark-test-0" (or the next of eight whose files are
+// gone): a server killed with its test leaves its entry in JACK's registry,
+// which the next server of that name takes over instead of filling the
+// registry's eight places with dead entries.
 // Whatever way a test ends (passed, failed, or its process killed), its
 // server ends and nothing of it stays: the server dies with the test process,
 // the process's guardian ends it and removes its files after a process that
