@@ -16,6 +16,3 @@ set_tests_properties("DesktopWindows.UnderXfwm4" PROPERTIES RUN_SERIAL TRUE)
 # as not run, so they are not forgotten.
 set_tests_properties("DesktopWindows.UnderOpenbox" PROPERTIES DISABLED TRUE)
 set_tests_properties("DesktopWindows.UnderXfwm4" PROPERTIES DISABLED TRUE)
-# Disabled until the fault is found: in some runs the JACK server started
-# again in the same process never answered its clients within 30 s.
-set_tests_properties("RestartingJackServer.ADeviceLostToAServerRestartOpensAgain" PROPERTIES DISABLED TRUE)

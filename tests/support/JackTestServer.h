@@ -10,17 +10,24 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <mutex>
+#include <poll.h>
 #include <string>
 #include <sys/file.h>
+#include <sys/inotify.h>
 #include <sys/prctl.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -147,6 +154,59 @@ bool WaitFor(Predicate predicate, std::chrono::milliseconds limit)
     return true;
 }
 
+// A process to wait for with a deadline: a Linux process handle (pidfd),
+// which poll() reports readable once the process has ended, whether it is a
+// child or not. It refers to one process for good: a process number taken
+// again by another process after the end is never signalled.
+class ProcessHandle
+{
+public:
+    explicit ProcessHandle(pid_t pid)
+        : m_fd(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)))
+    {
+    }
+    ~ProcessHandle()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    ProcessHandle(const ProcessHandle&) = delete;
+    ProcessHandle& operator=(const ProcessHandle&) = delete;
+
+    // False when the process had already gone (and been reaped).
+    bool IsValid() const { return m_fd >= 0; }
+    int Fd() const { return m_fd; }
+    bool Signal(int signal) const { return ::syscall(SYS_pidfd_send_signal, m_fd, signal, nullptr, 0) == 0; }
+    // True once the process has ended (a child then waits to be reaped),
+    // false when it still runs at the end of the limit.
+    bool WaitForEnd(std::chrono::milliseconds limit) const;
+
+private:
+    int m_fd;
+};
+
+// Waits on the descriptors until one is ready or the deadline passes; the
+// number of ready descriptors, 0 at the deadline.
+inline int PollUntil(pollfd* fds, nfds_t count, std::chrono::steady_clock::time_point deadline)
+{
+    for (;;)
+    {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        const int ready = ::poll(fds, count, static_cast<int>(std::max<long long>(left, 0)));
+        if (ready >= 0 || errno != EINTR)
+            return std::max(ready, 0);
+    }
+}
+
+inline bool ProcessHandle::WaitForEnd(std::chrono::milliseconds limit) const
+{
+    if (m_fd < 0)
+        return true;
+    pollfd end{m_fd, POLLIN, 0};
+    return PollUntil(&end, 1, std::chrono::steady_clock::now() + limit) > 0;
+}
+
 // The machine's JACK state outside the servers themselves: each jackd2
 // server keeps files in /dev/shm (its socket "jack_<name>_<uid>_0", its
 // semaphores "jack_sem.<uid>_<name>_*", its memory "jack-<uid>-<n>", the
@@ -156,27 +216,72 @@ bool WaitFor(Predicate predicate, std::chrono::milliseconds limit)
 // registry holds only eight servers: once eight entries of dead servers with
 // other names are there, every new server refuses to start ("Too many
 // servers already active").
+//
+// The JACK library maps the registry (and the metadata folder's files) the
+// first time its process opens a client and keeps that mapping until the
+// process ends. A registry file removed and made anew by the next server is
+// therefore never seen by a process that was a client before: it looks the
+// new server's memory up in the old registry, and every client it opens
+// fails ("Cannot open shm segment"). So nothing is removed while any process
+// holds one of these files mapped.
 namespace jackstate
 {
 inline const char* const kFolder = "/dev/shm";
+
+inline std::string ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+// The running processes' numbers (from /proc).
+inline std::vector<pid_t> Processes()
+{
+    std::vector<pid_t> processes;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc", error))
+    {
+        const std::string name = entry.path().filename().string();
+        if (!name.empty() && name.find_first_not_of("0123456789") == std::string::npos)
+            processes.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+    return processes;
+}
+
+// The state letter of a process ("Z" for a zombie), empty once it is gone.
+// The state follows the command name, which may hold spaces and ')'.
+inline std::string State(pid_t process)
+{
+    const std::string stat = ReadFile("/proc/" + std::to_string(process) + "/stat");
+    const size_t close = stat.rfind(')');
+    return close == std::string::npos || close + 2 >= stat.size() ? std::string() : stat.substr(close + 2, 1);
+}
 
 // True while any JACK server process (a zombie is none) runs on the
 // machine, ours or another user's.
 inline bool ServerRunning()
 {
-    for (const juce::File& task : juce::File("/proc").findChildFiles(juce::File::findDirectories, false))
+    for (const pid_t process : Processes())
     {
-        if (!task.getFileName().containsOnly("0123456789"))
-            continue;
-        const juce::String comm = task.getChildFile("comm").loadFileAsString().trim();
-        if (comm != "jackd" && comm != "jackdbus")
-            continue;
-        // The state follows the command name, which may hold spaces and ')'.
-        const juce::String stat = task.getChildFile("stat").loadFileAsString();
-        const juce::String state = stat.fromLastOccurrenceOf(")", false, false).trimStart().substring(0, 1);
-        if (state.isNotEmpty() && state != "Z")
+        std::string command = ReadFile("/proc/" + std::to_string(process) + "/comm");
+        if (!command.empty() && command.back() == '\n')
+            command.pop_back();
+        if ((command == "jackd" || command == "jackdbus") && !State(process).empty() && State(process) != "Z")
             return true;
     }
+    return false;
+}
+
+// True while a process other than `except` has a JACK file of /dev/shm
+// mapped (a JACK client or server). Processes of other users whose maps
+// cannot be read are not counted.
+inline bool FilesMapped(pid_t except)
+{
+    for (const pid_t process : Processes())
+        if (process != except &&
+            ReadFile("/proc/" + std::to_string(process) + "/maps").find(std::string(kFolder) + "/jack") !=
+                std::string::npos)
+            return true;
     return false;
 }
 
@@ -206,59 +311,100 @@ inline void Remove(const std::vector<std::filesystem::path>& files)
         std::filesystem::remove_all(f, error);
 }
 
-// With no JACK server running, everything JACK keeps in /dev/shm is what
-// killed servers left: removes it, the registry with its dead entries
-// included. With a server running nothing is touched. Call while holding
-// the test servers' turn.
-inline void RemoveLeftovers()
+// With no JACK server running and no process but `except` holding a JACK
+// file mapped, everything JACK keeps in /dev/shm is what ended or killed
+// servers left: removes it, the registry with its dead entries included.
+// Otherwise nothing is touched. Call while holding the test servers' turn.
+inline void RemoveLeftovers(pid_t except = 0)
 {
-    if (!ServerRunning())
+    if (!ServerRunning() && !FilesMapped(except))
         Remove(Files());
 }
 } // namespace jackstate
 
-// A JACK server of this test's own (its name is unique to the process), on
-// the dummy back end: 44100 Hz, 512 frames a period. JACK servers share
-// state in /dev/shm and one that exits disturbs others starting meanwhile, so
-// test runs that overlap (several checkouts on one machine) take turns
-// through a lock file, which names the server of the test holding the turn.
+namespace detail
+{
+// What the JACK library said while a probe client opened.
+inline std::mutex& JackSaidGate()
+{
+    static std::mutex gate;
+    return gate;
+}
+inline std::string& JackSaid()
+{
+    static std::string said;
+    return said;
+}
+inline void KeepJackMessage(const char* message)
+{
+    std::lock_guard<std::mutex> guard(JackSaidGate());
+    if (JackSaid().size() < 4096)
+        JackSaid() += std::string("  ") + message + "\n";
+}
+inline void PrintJackMessage(const char* message)
+{
+    std::fprintf(stderr, "%s\n", message);
+}
+} // namespace detail
+
+// A JACK server of this test's own on the dummy back end: 44100 Hz, 512
+// frames a period. JACK servers share state in /dev/shm and one that exits
+// disturbs others starting meanwhile, so test runs that overlap (several
+// checkouts on one machine) take turns through a lock file, which names the
+// server of the test holding the turn. As they take turns, the test servers
+// share one name, "quillmark-test-0" (or the next of eight whose files are
+// gone): a server killed with its test leaves its entry in JACK's registry,
+// which the next server of that name takes over instead of filling the
+// registry's eight places with dead entries.
 // Whatever way a test ends (passed, failed, or its process killed), its
 // server ends and nothing of it stays: the server dies with the test process,
-// the next test ends a server the last holder of the turn left and removes
-// what killed servers left in /dev/shm, and a test that ends normally
-// removes the registry as well once no server runs.
+// the process's guardian ends it and removes its files after a process that
+// died, the next test ends a server the last holder of the turn left, and
+// the last process using JACK removes what is left in /dev/shm, the registry
+// included, when it ends (or its guardian does, after it).
 class JackServer : public ::testing::Test
 {
 protected:
     static constexpr const char* kTurnFile = "/tmp/quillmark-jack-test.lock";
+    // Generous: a loaded machine starts a server in well under a second.
+    static constexpr std::chrono::seconds kStartLimit{30};
+    static constexpr std::chrono::seconds kEndLimit{10};
 
     void SetUp() override
     {
-        m_turn = ::open(kTurnFile, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        ASSERT_GE(m_turn, 0) << "cannot open " << kTurnFile;
-        ASSERT_EQ(::flock(m_turn, LOCK_EX), 0);
-        EndLastServer();
-        jackstate::RemoveLeftovers();
-        const std::string name = FreeServerName();
-        ASSERT_FALSE(name.empty()) << "no free JACK server name: quillmark-test-" << ::getpid()
-                                   << "-0 to -7 all have files in " << jackstate::kFolder
-                                   << " and another JACK server runs";
-        m_name = name;
-        ::setenv("JACK_DEFAULT_SERVER", name.c_str(), 1);
-        ::setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+        ASSERT_NO_FATAL_FAILURE(TakeTurn());
+        ASSERT_NO_FATAL_FAILURE(StartServer());
+    }
+
+    void TearDown() override
+    {
+        EndServer();
+        ::unsetenv("JACK_DEFAULT_SERVER");
+        if (m_turn >= 0)
+        {
+            ::close(m_turn); // gives the turn to the next run
+            m_turn = -1;
+        }
+        if (!m_log.empty() && !HasFailure())
+            std::remove(m_log.c_str());
+    }
+
+    // Starts this test's server and returns once it answers a client; a
+    // server ended with EndServer starts again under its name, as a sound
+    // server that restarts.
+    void StartServer()
+    {
         // A long client timeout: on a loaded machine a client that misses a
         // period by more than the default 500 ms is thrown out of the graph
         // for good, and the device would never be called again. Ordinary
-        // scheduling: a server started again in a process that was a client
-        // of a real-time one did not answer its clients; the tests that play
-        // sound judge a take by the xruns counted in it instead.
+        // scheduling: the tests that play sound judge a take by the xruns
+        // counted in it.
         const char* argv[] = {"jackd", "--no-realtime", "-t", "30000", "-d",   "dummy",
                               "-r",    "44100",         "-p", "512",   nullptr};
         // The server must never outlive this process, even when a test aborts
         // before its tear-down: the kernel ends it when we die. It runs in a
         // process group of its own with its output in a file, so it can
         // never hold the test runner's output pipe open.
-        m_log = "/tmp/quillmark-jackd-" + std::to_string(::getpid()) + ".log";
         const pid_t parent = ::getpid();
         m_server = ::fork();
         ASSERT_GE(m_server, 0);
@@ -268,7 +414,7 @@ protected:
             ::prctl(PR_SET_PDEATHSIG, SIGTERM);
             if (::getppid() != parent)
                 ::_exit(1);
-            const int out = ::open(m_log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            const int out = ::open(m_log.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
             const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
             if (out >= 0)
             {
@@ -282,110 +428,250 @@ protected:
         }
         ::setpgid(m_server, m_server);
         RecordServer(m_server);
-        StartGuardian();
-        bool exited = false;
-        int status = 0;
-        const bool up = WaitFor(
-            [&] {
-                if (::waitpid(m_server, &status, WNOHANG) == m_server)
-                {
-                    exited = true;
-                    m_server = -1;
-                    return true;
-                }
-                jack_status_t opened{};
-                jack_client_t* probe = jack_client_open("qmprobe", JackNoStartServer, &opened);
-                if (probe == nullptr)
-                    return false;
-                jack_client_close(probe);
-                return true;
-            },
-            // A server started again in a process that was a client of the
-            // one before took longer to answer on a loaded machine.
-            std::chrono::seconds(30));
-        ASSERT_TRUE(up && !exited) << "the JACK server \"" << name << "\" did not start"
-                                   << (!exited                                           ? ""
-                                       : WIFEXITED(status) && WEXITSTATUS(status) == 127 ? " (no jackd: package jackd2)"
-                                                                                         : " (jackd ended)")
-                                   << ":\n"
-                                   << LogTail();
+        TellGuardian("start " + std::to_string(m_server) + " " + m_log);
+        ASSERT_NO_FATAL_FAILURE(WaitUntilAnswering());
     }
 
-    void TearDown() override
+    // Ends this test's server (SIGTERM; killed when it has not ended within
+    // 10 s) and removes what a killed server leaves under its name. The test
+    // keeps its turn.
+    void EndServer()
     {
         if (m_server > 0)
         {
+            const ProcessHandle server(m_server);
             ::kill(-m_server, SIGTERM);
-            // A server that does not end in time is killed, and its files
-            // removed by name.
-            int status = 0;
-            const bool ended =
-                WaitFor([&] { return ::waitpid(m_server, &status, WNOHANG) == m_server; }, std::chrono::seconds(10));
-            if (!ended)
+            if (!server.WaitForEnd(kEndLimit))
             {
-                std::fprintf(stderr, "the JACK server \"%s\" did not end on SIGTERM within 10 s: killed\n",
-                             m_name.c_str());
+                std::fprintf(stderr, "the JACK server \"%s\" did not end within %d s of SIGTERM: killed\n",
+                             m_name.c_str(), static_cast<int>(kEndLimit.count()));
                 ::kill(-m_server, SIGKILL);
-                ::waitpid(m_server, &status, 0);
             }
+            // The guardian forgets the server before its process number is
+            // free to be taken again.
+            TellGuardian("end");
+            int status = 0;
+            ::waitpid(m_server, &status, 0);
             m_server = -1;
         }
-        EndGuardian();
         if (!m_name.empty())
             jackstate::Remove(jackstate::Files(m_name));
-        ::unsetenv("JACK_DEFAULT_SERVER");
         if (m_turn >= 0)
-        {
             RecordServer(0);
-            jackstate::RemoveLeftovers();
-            ::close(m_turn); // gives the turn to the next run
-        }
-        if (!m_log.empty() && !HasFailure())
-            std::remove(m_log.c_str());
     }
 
 private:
-    // A shell that outlives this process: when the process ends without its
-    // tear-down (killed, crashed, aborted), the pipe it reads from closes,
-    // and it ends the server (a server whose clients died with the process
-    // can hang in its own shut-down for good), removes the server's files
-    // and, once it has the turn and no server runs, what JACK keeps in
-    // /dev/shm. After a tear-down it is told "done" and just ends.
-    void StartGuardian()
+    // Takes the turn (waiting for other runs' tests), ends what the last
+    // holder left, and chooses the server's name.
+    void TakeTurn()
     {
-        // $1 the server's process, $2 its name, $3 the turn file.
+        m_turn = ::open(kTurnFile, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+        ASSERT_GE(m_turn, 0) << "cannot open " << kTurnFile;
+        if (::flock(m_turn, LOCK_EX | LOCK_NB) != 0)
+        {
+            // Another test or a guardian's clean-up holds the turn: said
+            // before and after, so that the wait is not taken for this
+            // test's.
+            std::fprintf(stderr, "waiting for the JACK test servers' turn, held by another test or a clean-up\n");
+            const auto asked = std::chrono::steady_clock::now();
+            ASSERT_EQ(::flock(m_turn, LOCK_EX), 0);
+            std::fprintf(stderr, "had the turn after %.1f s\n",
+                         std::chrono::duration<double>(std::chrono::steady_clock::now() - asked).count());
+        }
+        RemoveLeftoversAtExit();
+        StartGuardian();
+        ASSERT_NO_FATAL_FAILURE(EndLastServer());
+        jackstate::RemoveLeftovers();
+        m_name = FreeServerName();
+        ASSERT_FALSE(m_name.empty()) << "no free JACK server name: " << NamePrefix() << "0 to 7 all have files in "
+                                     << jackstate::kFolder << " and another JACK server runs";
+        ::setenv("JACK_DEFAULT_SERVER", m_name.c_str(), 1);
+        ::setenv("JACK_NO_AUDIO_RESERVATION", "1", 1);
+        // One log for the test's servers (a restarted one writes after the
+        // first).
+        m_log = "/tmp/quillmark-jackd-" + std::to_string(::getpid()) + ".log";
+        std::remove(m_log.c_str());
+    }
+
+    // Once per process: when it ends (its clients closed, its servers
+    // ended), removes what JACK keeps in /dev/shm if no JACK server runs and
+    // no other process has those files mapped. (This process keeps them
+    // mapped until it ends, so its tests cannot remove them.) A turn held by
+    // another run is not waited for: that run is a JACK user, and the last
+    // one removes them.
+    static void RemoveLeftoversAtExit()
+    {
+        static const bool registered = std::atexit([] {
+                                           const int turn = ::open(kTurnFile, O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+                                           if (turn < 0)
+                                               return;
+                                           if (::flock(turn, LOCK_EX | LOCK_NB) == 0)
+                                               jackstate::RemoveLeftovers(::getpid());
+                                           ::close(turn);
+                                       }) == 0;
+        (void)registered; // a process whose hook was refused leaves files the next run removes
+    }
+
+    // Waits until the server answers a client, and fails the test with what
+    // went wrong when it ends first or does not answer within the limit.
+    // The server listens once its socket is in /dev/shm; the wait sleeps on
+    // the folder's changes (inotify) and on the server's end, and opens a
+    // probe client each time the folder changed while the socket is there.
+    void WaitUntilAnswering()
+    {
+        const std::filesystem::path socket =
+            std::filesystem::path(jackstate::kFolder) / ("jack_" + m_name + "_" + std::to_string(::getuid()) + "_0");
+        const int changes = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        ASSERT_GE(changes, 0) << "no inotify: " << std::strerror(errno);
+        const bool watched = ::inotify_add_watch(changes, jackstate::kFolder, IN_CREATE | IN_MOVED_TO) >= 0;
+        const int watchError = errno;
+        const ProcessHandle server(m_server);
+        if (!watched || !server.IsValid())
+            ::close(changes);
+        ASSERT_TRUE(watched) << "cannot watch " << jackstate::kFolder << ": " << std::strerror(watchError);
+        ASSERT_TRUE(server.IsValid()) << "no handle on the JACK server's process";
+
+        const auto deadline = std::chrono::steady_clock::now() + kStartLimit;
+        bool changed = true;
+        bool listened = false;
+        bool answered = false;
+        bool ended = false;
+        std::string said;
+        for (;;)
+        {
+            ended = server.WaitForEnd(std::chrono::milliseconds(0));
+            if (ended)
+                break;
+            if (changed && std::filesystem::exists(socket))
+            {
+                listened = true;
+                answered = Probe(said);
+                if (answered)
+                    break;
+            }
+            pollfd waits[2] = {{changes, POLLIN, 0}, {server.Fd(), POLLIN, 0}};
+            if (PollUntil(waits, 2, deadline) == 0)
+                break;
+            changed = (waits[0].revents & POLLIN) != 0;
+            char events[4096];
+            while (::read(changes, events, sizeof(events)) > 0)
+            {
+            }
+        }
+        ::close(changes);
+        if (ended)
+        {
+            // The guardian forgets the server before its process number is
+            // free to be taken again.
+            TellGuardian("end");
+            ::waitpid(m_server, &m_status, 0);
+            m_server = -1;
+        }
+        ASSERT_TRUE(answered) << "the JACK server \"" << m_name << "\" "
+                              << (ended      ? EndedText()
+                                  : listened ? "did not answer a client within " + std::to_string(kStartLimit.count()) +
+                                                   " s; the JACK library said:\n" + said
+                                             : "did not make its socket " + socket.string() + " within " +
+                                                   std::to_string(kStartLimit.count()) + " s")
+                              << "\njackd said:\n"
+                              << LogTail();
+    }
+
+    // Opens and closes a client of the server; what the library said on a
+    // refusal goes to `said`.
+    static bool Probe(std::string& said)
+    {
+        {
+            std::lock_guard<std::mutex> guard(detail::JackSaidGate());
+            detail::JackSaid().clear();
+        }
+        jack_set_error_function(&detail::KeepJackMessage);
+        jack_status_t status{};
+        jack_client_t* probe = jack_client_open("qmprobe", JackNoStartServer, &status);
+        if (probe != nullptr)
+            jack_client_close(probe);
+        jack_set_error_function(&detail::PrintJackMessage);
+        std::lock_guard<std::mutex> guard(detail::JackSaidGate());
+        said = detail::JackSaid();
+        return probe != nullptr;
+    }
+
+    std::string EndedText() const
+    {
+        if (WIFEXITED(m_status) && WEXITSTATUS(m_status) == 127)
+            return "did not start: no jackd (package jackd2)";
+        if (WIFEXITED(m_status))
+            return "ended with status " + std::to_string(WEXITSTATUS(m_status)) + " before it answered a client";
+        return "ended on signal " + std::to_string(WTERMSIG(m_status)) + " before it answered a client";
+    }
+
+    // A shell that outlives this process, one for all its servers: it is
+    // told of each server that starts and ends, and when the process ends
+    // (normally, killed, crashed or aborted; the socket it reads from
+    // closes) it ends a server the process left running (a server whose
+    // clients died with the process can hang in its own shut-down for good:
+    // killed after 10 s, noted in the server's log), and once it has the
+    // turn removes the files of test servers and, when no server runs and no
+    // process has JACK's files mapped, what JACK keeps in /dev/shm.
+    static void StartGuardian()
+    {
+        if (GuardSocket() >= 0)
+            return;
+        // $1 the turn file, $2 the start of the test servers' names (their
+        // files are removed under the turn, when no test server runs).
+        // Lines read: "start <server's process (and group)> <its log>",
+        // "end". pidwait (package procps) sleeps until the group has ended
+        // (status 0, or 1 when it had already); timeout ends it at the
+        // deadline (status 124).
         static const char* const kScript = R"sh(
-            read -r word
-            [ "$word" = done ] && exit 0
-            if kill -0 "$1" 2>/dev/null; then
-                kill -TERM "$1"
-                i=0
-                while [ $i -lt 50 ] && kill -0 "$1" 2>/dev/null; do sleep 0.1; i=$((i + 1)); done
-                kill -KILL "$1" 2>/dev/null
+            server=0
+            while read -r word process log; do
+                case "$word" in
+                start) server=$process; serverlog=$log ;;
+                end) server=0 ;;
+                esac
+            done
+            if [ "$server" -gt 0 ] && kill -0 "$server" 2>/dev/null; then
+                kill -TERM "-$server"
+                timeout 10 pidwait -g "$server"
+                ended=$?
+                if [ $ended -gt 1 ]; then
+                    echo "guardian: the server did not end within 10 s of SIGTERM (status $ended): killed" >>"$serverlog"
+                    kill -KILL "-$server" 2>/dev/null
+                    timeout 10 pidwait -g "$server"
+                fi
             fi
-            exec flock "$3" sh -c '
-                rm -rf /dev/shm/jack_"$1"_* /dev/shm/jack_sem.*_"$1"_*
+            exec flock "$1" sh -c '
+                rm -rf /dev/shm/jack_"$1"* /dev/shm/jack_sem.*_"$1"*
                 for task in /proc/[0-9]*; do
                     case "$(cat "$task/comm" 2>/dev/null)" in
                     jackd|jackdbus)
                         [ "$(cut -d")" -f2 "$task/stat" 2>/dev/null | cut -c2)" = Z ] || exit 0 ;;
                     esac
                 done
+                grep -qs /dev/shm/jack /proc/[0-9]*/maps && exit 0
                 rm -rf /dev/shm/jack-* /dev/shm/jack_*
             ' sh "$2"
         )sh";
+        // A socket rather than a pipe: a word to a guardian that is gone
+        // fails instead of raising SIGPIPE.
         int ends[2] = {-1, -1};
-        if (::pipe2(ends, O_CLOEXEC) != 0)
+        if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
         {
-            ADD_FAILURE() << "no pipe for the JACK server's guardian";
+            ADD_FAILURE() << "no socket for the JACK servers' guardian: " << std::strerror(errno);
             return;
         }
-        const std::string server = std::to_string(m_server);
-        const char* argv[] = {"sh", "-c", kScript, "guardian", server.c_str(), m_name.c_str(), kTurnFile, nullptr};
-        m_guardian = ::fork();
-        if (m_guardian == 0)
+        const std::string names = NamePrefix();
+        const char* argv[] = {"sh", "-c", kScript, "guardian", kTurnFile, names.c_str(), nullptr};
+        // Started through a child that ends at once, so that the guardian is
+        // no descendant of this process: ctest ends a test that runs over
+        // its time-out with all its descendants (the server included).
+        const pid_t child = ::fork();
+        if (child == 0)
         {
             ::setpgid(0, 0);
+            if (::fork() != 0)
+                ::_exit(0);
             const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
             ::dup2(ends[0], STDIN_FILENO);
             if (null >= 0)
@@ -397,37 +683,33 @@ private:
             ::_exit(127);
         }
         ::close(ends[0]);
-        if (m_guardian < 0)
+        int status = 0;
+        if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         {
             ::close(ends[1]);
-            ADD_FAILURE() << "the JACK server's guardian did not start";
+            ADD_FAILURE() << "the JACK servers' guardian did not start";
             return;
         }
-        m_guard = ends[1];
+        // Open until the process ends; the guardian is never waited for (it
+        // works after the process).
+        GuardSocket() = ends[1];
     }
 
-    // Tells the guardian the tear-down did its work, and waits for it.
-    void EndGuardian()
+    static int& GuardSocket()
     {
-        if (m_guard >= 0)
-        {
-            const char done[] = "done\n";
-            (void)!::write(m_guard, done, sizeof(done) - 1);
-            ::close(m_guard);
-            m_guard = -1;
-        }
-        if (m_guardian > 0)
-        {
-            int status = 0;
-            if (!WaitFor([&] { return ::waitpid(m_guardian, &status, WNOHANG) == m_guardian; },
-                         std::chrono::seconds(10)))
-            {
-                ::kill(-m_guardian, SIGKILL);
-                ::waitpid(m_guardian, &status, 0);
-            }
-            m_guardian = -1;
-        }
+        static int socket = -1;
+        return socket;
     }
+
+    static void TellGuardian(const std::string& line)
+    {
+        const std::string text = line + "\n";
+        if (GuardSocket() < 0 || ::send(GuardSocket(), text.data(), text.size(), MSG_NOSIGNAL) < 0)
+            ADD_FAILURE() << "the JACK servers' guardian is gone: a killed test would leave its server";
+    }
+
+    // The start of the test servers' names.
+    static std::string NamePrefix() { return "quillmark-test-"; }
 
     // Notes the server of the turn's holder in the turn file, its process
     // and its name (0: none).
@@ -449,38 +731,32 @@ private:
         if (last <= 0)
             return;
         // Only that server: a jackd whose environment names it (the process
-        // number may have been taken again).
-        const juce::String named = "JACK_DEFAULT_SERVER=" + words[1];
-        auto isJackd = [last, named] {
-            const juce::File task("/proc/" + juce::String(last));
-            std::ifstream file(task.getChildFile("environ").getFullPathName().toStdString(), std::ios::binary);
-            juce::StringArray variables;
-            for (std::string variable; std::getline(file, variable, '\0');)
-                variables.add(juce::String::fromUTF8(variable.c_str()));
-            return task.getChildFile("comm").loadFileAsString().trim() == "jackd" && variables.contains(named) &&
-                   !task.getChildFile("stat")
-                        .loadFileAsString()
-                        .fromLastOccurrenceOf(")", false, false)
-                        .trimStart()
-                        .startsWith("Z");
-        };
-        if (!isJackd())
+        // number may have been taken again). Checked once the handle is
+        // taken, so the handle refers to that server.
+        const ProcessHandle server(last);
+        const std::string named = "JACK_DEFAULT_SERVER=" + words[1].toStdString();
+        const std::string environment = jackstate::ReadFile("/proc/" + std::to_string(last) + "/environ");
+        const bool isJackd =
+            server.IsValid() && jackstate::State(last) != "Z" &&
+            jackstate::ReadFile("/proc/" + std::to_string(last) + "/comm") == "jackd\n" &&
+            (environment.find('\0' + named + '\0') != std::string::npos || environment.rfind(named + '\0', 0) == 0);
+        if (!isJackd)
             return;
-        ::kill(last, SIGTERM);
-        if (!WaitFor([&] { return !isJackd(); }, std::chrono::seconds(10)))
-        {
-            ::kill(last, SIGKILL);
-            WaitFor([&] { return !isJackd(); }, std::chrono::seconds(5));
-        }
+        server.Signal(SIGTERM);
+        if (server.WaitForEnd(kEndLimit))
+            return;
+        server.Signal(SIGKILL);
+        ASSERT_TRUE(server.WaitForEnd(kEndLimit))
+            << "the JACK server " << last << " that the last test left did not end on SIGKILL";
     }
 
-    // The first name of this process's that has no files in /dev/shm (a
-    // running server keeps its socket there); empty when all eight have.
+    // The first test server name that has no files in /dev/shm (a running
+    // server keeps its socket there); empty when all eight have.
     static std::string FreeServerName()
     {
         for (int n = 0; n < 8; ++n)
         {
-            const std::string name = "quillmark-test-" + std::to_string(::getpid()) + "-" + std::to_string(n);
+            const std::string name = NamePrefix() + std::to_string(n);
             if (jackstate::Files(name).empty())
                 return name;
         }
@@ -502,17 +778,16 @@ private:
         std::string text = said.joinIntoString("\n").toStdString() + "\n(" + m_log + ")";
         if (lines.joinIntoString("\n").contains("Too many servers"))
             text += "\nThe JACK registry in /dev/shm holds eight servers, dead ones included; other JACK servers "
-                    "run now, so the dead entries cannot be removed. Once no JACK server runs, the next test "
-                    "removes them.";
+                    "run now, or other processes have it mapped, so the dead entries cannot be removed. Once no "
+                    "JACK server runs and no JACK client is left, the next test removes them.";
         return text;
     }
 
 protected:
     juce::ScopedJuceInitialiser_GUI m_juce;
     pid_t m_server = -1;
-    pid_t m_guardian = -1;
-    int m_guard = -1;
     int m_turn = -1;
+    int m_status = 0;
     std::string m_name;
     std::string m_log;
 };

@@ -26,6 +26,9 @@ using qm::test::WaitFor;
 namespace
 {
 constexpr int kSongFrames = 22050;
+// Each wait's limit: generous for what takes milliseconds, and well inside
+// the test's time-out, so that a wait that fails says which.
+constexpr int kLimitSeconds = 20;
 
 std::vector<int> ToVector(const juce::Array<int>& sizes)
 {
@@ -206,19 +209,19 @@ TEST_F(JackServer, ASongReachesTheDeviceWholeInOrderAndAtItsLevel)
         // From the start of the song, buffered before the recording begins;
         // the stopped player plays silence meanwhile.
         player.SetSource(&song);
-        ASSERT_TRUE(WaitFor([&] { return !player.IsPrebuffering(); }, std::chrono::seconds(60)));
+        ASSERT_TRUE(WaitFor([&] { return !player.IsPrebuffering(); }, std::chrono::seconds(kLimitSeconds)));
         const int ended = ends.ends.load();
         capture.StartRecording();
         player.Play();
         // Generous: on a loaded machine the clients' threads get little time.
-        ASSERT_TRUE(WaitFor([&] { return ends.ends.load() > ended; }, std::chrono::seconds(60)))
+        ASSERT_TRUE(WaitFor([&] { return ends.ends.load() > ended; }, std::chrono::seconds(kLimitSeconds)))
             << "the device called the processor " << processor.calls.load() << " times; player state "
             << player.GetState() << ", prebuffering " << player.IsPrebuffering() << ", running " << player.IsRunning()
             << ", position " << player.GetPosition() << " s";
         EXPECT_EQ(ends.failures.load(), 0);
         // Some silence after the song.
         const int after = capture.Frames() + 4096;
-        ASSERT_TRUE(WaitFor([&] { return capture.Frames() >= after; }, std::chrono::seconds(60)));
+        ASSERT_TRUE(WaitFor([&] { return capture.Frames() >= after; }, std::chrono::seconds(kLimitSeconds)));
         capture.StopRecording();
         problem = CheckTake(capture);
     } while (!problem.empty() && takes < 5);
@@ -234,25 +237,10 @@ public:
     std::atomic<int> lost{0};
 };
 
-// The test's server, stopped and started again as a sound server that
-// restarts under the program.
+// The test's server, stopped and started again under its name as a sound
+// server that restarts under the program.
 class RestartingJackServer : public JackServer
 {
-protected:
-    void StopServer()
-    {
-        ::kill(-m_server, SIGTERM);
-        int status = 0;
-        ::waitpid(m_server, &status, 0);
-        m_server = -1;
-    }
-    void StartServerAgain()
-    {
-        // The start takes the turn again.
-        ::close(m_turn);
-        m_turn = -1;
-        SetUp();
-    }
 };
 } // namespace
 
@@ -276,20 +264,21 @@ TEST_F(RestartingJackServer, ADeviceLostToAServerRestartOpensAgain)
     player.Play();
     manager->SetPlaybackActive(true);
     const int calls = processor.calls.load();
-    ASSERT_TRUE(qm::test::PumpUntil([&] { return processor.calls.load() > calls; }, 60));
+    ASSERT_TRUE(qm::test::PumpUntil([&] { return processor.calls.load() > calls; }, kLimitSeconds));
 
-    StopServer();
-    ASSERT_TRUE(qm::test::PumpUntil([&] { return listener.lost.load() > 0; }, 60));
+    EndServer();
+    ASSERT_TRUE(qm::test::PumpUntil([&] { return listener.lost.load() > 0; }, kLimitSeconds));
     EXPECT_EQ(manager->GetCurrentDevice(), nullptr);
     EXPECT_FALSE(manager->IsRunning());
     EXPECT_NE(manager->ReopenDevice(), "");
 
-    ASSERT_NO_FATAL_FAILURE(StartServerAgain());
+    ASSERT_NO_FATAL_FAILURE(StartServer());
     EXPECT_EQ(manager->ReopenDevice(), "");
     EXPECT_TRUE(manager->IsRunning());
     EXPECT_EQ(manager->GetCurrentDeviceName(), "system");
     const int again = processor.calls.load();
-    EXPECT_TRUE(qm::test::PumpUntil([&] { return processor.calls.load() > again; }, 60)) << "audio flows again";
+    EXPECT_TRUE(qm::test::PumpUntil([&] { return processor.calls.load() > again; }, kLimitSeconds))
+        << "audio flows again";
     CaptureClient capture;
     ASSERT_TRUE(capture.IsValid());
     EXPECT_TRUE(capture.ConnectToDevice()) << "the client has the program's name";
