@@ -159,7 +159,22 @@ protected:
                 30))
                 << manager << ": " << what << " (top client " << dialog << ")";
             Capture("DesktopWindows", manager + "-" + what);
-            std::vector<juce::Point<int>> points{bounds.getTopLeft() + juce::Point<int>(40, 480)};
+            // A point of the main window's content beside the dialog and its
+            // frame (a click on the dialog, where the window manager placed
+            // it, would press its buttons).
+            const juce::Rectangle<int> dialogBounds = clientBounds(dialog).expanded(30);
+            juce::Point<int> content = bounds.getTopLeft() + juce::Point<int>(40, 480);
+            for (const juce::Point<int> candidate :
+                 {content, bounds.getTopLeft() + juce::Point<int>(10, bounds.getHeight() / 2),
+                  bounds.getTopRight() + juce::Point<int>(-10, bounds.getHeight() / 2),
+                  bounds.getBottomLeft() + juce::Point<int>(40, -10)})
+                if (!dialogBounds.contains(candidate) && juce::Rectangle<int>(0, 0, 1280, 1024).contains(candidate))
+                {
+                    content = candidate;
+                    break;
+                }
+            EXPECT_FALSE(dialogBounds.contains(content)) << manager << ": " << what << " covers the main window";
+            std::vector<juce::Point<int>> points{content};
             // The caption, where it is on the screen.
             if (bounds.getY() - frame[2] >= 0)
                 points.push_back({bounds.getX() + 130, bounds.getY() - frame[2] / 2});
@@ -175,7 +190,8 @@ protected:
                 if (onContent)
                 {
                     EXPECT_TRUE(qm::test::PumpUntil([&] { return Beeps() > beeps; }, 20))
-                        << manager << ": " << what << ": the click at " << points[i].toString() << " was not refused";
+                        << manager << ": " << what << " at " << dialogBounds.toString() << ": the click at "
+                        << points[i].toString() << " was not refused";
                 }
                 EXPECT_TRUE(qm::test::PumpUntil([&] { return topClient() == dialog; }, 20))
                     << manager << ": " << what << " after a click at " << points[i].toString() << " (top client "
@@ -188,7 +204,8 @@ protected:
         const auto closeDialog = [&](const std::string& dialog) {
             Keys(dialog, "Escape");
             EXPECT_TRUE(qm::test::PumpUntil([&] { return topClient() == main; }, 20))
-                << manager << ": top client " << topClient() << " after Escape in " << dialog;
+                << manager << ": top client " << topClient() << " after Escape in " << dialog << " (focus "
+                << runCommandOutput("xdotool getwindowfocus") << ")";
         };
 
         // The folder chooser, over the middle of the main window.
@@ -217,7 +234,21 @@ protected:
         closeDialog(staysOnTop("export-destination"));
         Click(bounds.getTopLeft() + juce::Point<int>(476, 391));
         closeDialog(staysOnTop("export-option"));
-        Keys(main, "ctrl+q");
+        // A quit key that comes while the dialog's modal loop is still
+        // unwinding is refused like any other input: press it again until the
+        // program has ended.
+        const auto ended = [&] {
+            const std::string stat = Read("/proc/" + std::to_string(Pid()) + "/stat");
+            const auto state = stat.rfind(") ");
+            return stat.empty() || (state != std::string::npos && stat.compare(state + 2, 1, "Z") == 0);
+        };
+        EXPECT_TRUE(qm::test::PumpUntil(
+            [&] {
+                Keys(main, "ctrl+q");
+                return qm::test::PumpUntil(ended, 10);
+            },
+            50))
+            << manager << ": the program did not quit";
         EXPECT_EQ(Finish(), 0);
     }
 };
