@@ -4,6 +4,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <juce_events/juce_events.h>
+
+#include <utility>
 #include <vector>
 
 namespace qm::platform
@@ -58,6 +61,12 @@ bool markAsDialogOf(NativeWindow window, NativeWindow owner, bool modal)
     if (x == nullptr || window == 0 || owner == 0 || window == owner)
         return false;
     const Window w = static_cast<Window>(window);
+    // The framework creates its windows on a connection of its own: a window
+    // whose creation it has not sent yet is unknown here, and every write
+    // below would fail without a word.
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(x, w, &attributes) == 0)
+        return false;
     XSetTransientForHint(x, w, static_cast<Window>(owner));
 
     const Atom dialogType = atom(x, "_NET_WM_WINDOW_TYPE_DIALOG");
@@ -159,6 +168,70 @@ bool isStackedBelow(NativeWindow window, NativeWindow other)
     if (children != nullptr)
         XFree(children);
     return indexA >= 0 && indexB >= 0 && indexA < indexB;
+}
+
+namespace
+{
+// The watch has a connection of its own, which makes no requests that wait
+// for replies once set up: every event it gets is read from its socket, so
+// the message loop's wait on that socket sees each one.
+struct StackingWatch
+{
+    Display* connection = nullptr;
+    Atom clientList = None;
+    Atom clientStacking = None;
+    std::function<void()> changed;
+};
+
+StackingWatch& stackingWatch()
+{
+    static StackingWatch watch;
+    return watch;
+}
+
+void readStackingEvents()
+{
+    StackingWatch& watch = stackingWatch();
+    bool changed = false;
+    while (watch.connection != nullptr && XPending(watch.connection) > 0)
+    {
+        XEvent event{};
+        XNextEvent(watch.connection, &event);
+        if (event.type == PropertyNotify &&
+            (event.xproperty.atom == watch.clientList || event.xproperty.atom == watch.clientStacking))
+            changed = true;
+    }
+    // Called last: it may end the watch.
+    if (changed && watch.changed)
+        watch.changed();
+}
+} // namespace
+
+bool watchClientStacking(std::function<void()> changed)
+{
+    StackingWatch& watch = stackingWatch();
+    watch.changed = std::move(changed);
+    if (!watch.changed)
+    {
+        if (watch.connection != nullptr)
+        {
+            juce::LinuxEventLoop::unregisterFdCallback(ConnectionNumber(watch.connection));
+            XCloseDisplay(watch.connection);
+            watch.connection = nullptr;
+        }
+        return true;
+    }
+    if (watch.connection != nullptr)
+        return true;
+    watch.connection = XOpenDisplay(nullptr);
+    if (watch.connection == nullptr)
+        return false;
+    watch.clientList = atom(watch.connection, "_NET_CLIENT_LIST");
+    watch.clientStacking = atom(watch.connection, "_NET_CLIENT_LIST_STACKING");
+    XSelectInput(watch.connection, DefaultRootWindow(watch.connection), PropertyChangeMask);
+    XSync(watch.connection, False);
+    juce::LinuxEventLoop::registerFdCallback(ConnectionNumber(watch.connection), [](int) { readStackingEvents(); });
+    return true;
 }
 
 std::optional<WorkArea> readWorkArea()

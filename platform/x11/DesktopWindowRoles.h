@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 // What the window manager is told about the program's windows, and what it
@@ -19,8 +20,9 @@ using NativeWindow = std::uintptr_t;
 // and leave it out of the task list; its type becomes the dialog type; and
 // when `modal`, its state includes the modal state. Works before the window
 // is shown and after (then the window manager is asked through the root
-// window, as it owns the state of a managed window). False without a display
-// or with a null window or owner.
+// window, as it owns the state of a managed window). False without a display,
+// with a null window or owner, or when the server does not know the window
+// yet (the framework may not have sent its creation on its own connection).
 bool markAsDialogOf(NativeWindow window, NativeWindow owner, bool modal);
 
 // The window's transient parent (0: none or no display).
@@ -29,6 +31,14 @@ NativeWindow transientParentOf(NativeWindow window);
 // True when the window's top-level frame is stacked below the other's (both
 // shown, on the same screen). False when either is unknown or not shown.
 bool isStackedBelow(NativeWindow window, NativeWindow other);
+
+// Calls `changed` on the message thread each time the window manager changes
+// its list of managed windows or their stacking order (_NET_CLIENT_LIST and
+// _NET_CLIENT_LIST_STACKING on the root window): after a window of the
+// program was taken over, raised or lowered, by whichever party. One watch at
+// a time; a new call replaces it, an empty function ends it. False without a
+// display.
+bool watchClientStacking(std::function<void()> changed);
 
 struct WorkArea
 {

@@ -32,6 +32,16 @@ qm::platform::NativeWindow nativeWindowOf(const juce::Component& component)
 void DialogStacking::setMainWindow(juce::Component* window)
 {
     mainWindow() = window;
+    // Windows the framework makes itself (the file choosers of its filename
+    // fields) are marked once the window manager has taken them over: the
+    // change of its client list says when, whether or not it gives them the
+    // keyboard focus (which it may refuse to a window without an owner).
+    // Its restacks are checked the same way. Without a display there is
+    // nothing to watch (and no window to keep in front).
+    if (window != nullptr)
+        (void)qm::platform::watchClientStacking([] { keepDialogsInFront(); }); // false: no display
+    else
+        (void)qm::platform::watchClientStacking({}); // always true
 }
 
 juce::Component* DialogStacking::getMainWindow()

@@ -14,7 +14,9 @@ namespace Tavrel
 class DialogStacking
 {
 public:
-    // The owner of every dialog; null when it goes. Not owned.
+    // The owner of every dialog; null when it goes. Not owned. While there is
+    // one, every change of the window manager's client list or stacking
+    // order is followed by keepDialogsInFront().
     static void setMainWindow(juce::Component* window);
     static juce::Component* getMainWindow();
 

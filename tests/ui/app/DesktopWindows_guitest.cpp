@@ -108,6 +108,13 @@ std::string transientFor(const std::string& window)
 class DesktopWindows : public ::testing::Test, protected qm::test::ProgramUnderTest
 {
 protected:
+    // The bells the program has written (the framework's alert sound).
+    std::size_t Beeps() const
+    {
+        const std::string log = Log();
+        return static_cast<std::size_t>(std::count(log.begin(), log.end(), '\a'));
+    }
+
     void Check(const std::string& manager)
     {
         {
@@ -152,19 +159,53 @@ protected:
                 30))
                 << manager << ": " << what << " (top client " << dialog << ")";
             Capture("DesktopWindows", manager + "-" + what);
-            std::vector<juce::Point<int>> points{bounds.getTopLeft() + juce::Point<int>(40, 480)};
+            // A point of the main window's content beside the dialog and its
+            // frame (a click on the dialog, where the window manager placed
+            // it, would press its buttons).
+            const juce::Rectangle<int> dialogBounds = clientBounds(dialog).expanded(30);
+            juce::Point<int> content = bounds.getTopLeft() + juce::Point<int>(40, 480);
+            for (const juce::Point<int> candidate :
+                 {content, bounds.getTopLeft() + juce::Point<int>(10, bounds.getHeight() / 2),
+                  bounds.getTopRight() + juce::Point<int>(-10, bounds.getHeight() / 2),
+                  bounds.getBottomLeft() + juce::Point<int>(40, -10)})
+                if (!dialogBounds.contains(candidate) && juce::Rectangle<int>(0, 0, 1280, 1024).contains(candidate))
+                {
+                    content = candidate;
+                    break;
+                }
+            EXPECT_FALSE(dialogBounds.contains(content)) << manager << ": " << what << " covers the main window";
+            std::vector<juce::Point<int>> points{content};
             // The caption, where it is on the screen.
             if (bounds.getY() - frame[2] >= 0)
                 points.push_back({bounds.getX() + 130, bounds.getY() - frame[2] / 2});
-            for (const juce::Point<int> point : points)
+            for (std::size_t i = 0; i < points.size(); ++i)
             {
-                Click(point);
-                // The framework's restack came about 0.3 s after a dialog
-                // opened, and after each click.
-                qm::test::PumpFor(800);
-                EXPECT_EQ(topClient(), dialog) << manager << ": " << what << " after a click at " << point.toString();
+                const bool onContent = i == 0;
+                const std::size_t beeps = Beeps();
+                Click(points[i]);
+                // A click on the content is refused as input while the dialog
+                // is modal: the framework restacks its modal windows, then
+                // beeps (a bell on standard output). The caption's click is
+                // the window manager's alone.
+                if (onContent)
+                {
+                    EXPECT_TRUE(qm::test::PumpUntil([&] { return Beeps() > beeps; }, 20))
+                        << manager << ": " << what << " at " << dialogBounds.toString() << ": the click at "
+                        << points[i].toString() << " was not refused";
+                }
+                EXPECT_TRUE(qm::test::PumpUntil([&] { return topClient() == dialog; }, 20))
+                    << manager << ": " << what << " after a click at " << points[i].toString() << " (top client "
+                    << topClient() << ")";
             }
             return dialog;
+        };
+        // Closes the dialog and waits until the main window is the top
+        // client again.
+        const auto closeDialog = [&](const std::string& dialog) {
+            Keys(dialog, "Escape");
+            EXPECT_TRUE(qm::test::PumpUntil([&] { return topClient() == main; }, 20))
+                << manager << ": top client " << topClient() << " after Escape in " << dialog << " (focus "
+                << runCommandOutput("xdotool getwindowfocus") << ")";
         };
 
         // The folder chooser, over the middle of the main window.
@@ -173,19 +214,41 @@ protected:
         const juce::Point<int> offset = clientBounds(chooser).getCentre() - bounds.getCentre();
         EXPECT_LE(std::abs(offset.x), 30) << manager << ": " << clientBounds(chooser).toString();
         EXPECT_LE(std::abs(offset.y), 30) << manager << ": " << clientBounds(chooser).toString();
-        Keys(chooser, "Escape");
+        closeDialog(chooser);
+        if (HasFatalFailure() || topClient() != main)
+            return;
 
         // Dialogs opened from a sheet, which is modal inside the main
         // window: the export sheet's destination chooser and option dialog.
-        ASSERT_TRUE(qm::test::PumpUntil([&] { return topClient() == main; }, 20));
         Keys(main, "ctrl+shift+e");
-        qm::test::PumpFor(1500); // the sheet slides in
-        Click(bounds.getTopLeft() + juce::Point<int>(493, 104));
-        Keys(staysOnTop("export-destination"), "Escape");
-        ASSERT_TRUE(qm::test::PumpUntil([&] { return topClient() == main; }, 20));
+        // The sheet's button takes clicks once the sheet has slid in; until
+        // then a click there is refused as input to the main window (the
+        // sheet is already modal).
+        ASSERT_TRUE(qm::test::PumpUntil(
+            [&] {
+                Click(bounds.getTopLeft() + juce::Point<int>(493, 104));
+                return qm::test::PumpUntil([&] { return topClient() != main; }, 2);
+            },
+            40))
+            << manager << ": the export sheet's destination chooser did not open";
+        closeDialog(staysOnTop("export-destination"));
         Click(bounds.getTopLeft() + juce::Point<int>(476, 391));
-        Keys(staysOnTop("export-option"), "Escape");
-        Keys(main, "ctrl+q");
+        closeDialog(staysOnTop("export-option"));
+        // A quit key that comes while the dialog's modal loop is still
+        // unwinding is refused like any other input: press it again until the
+        // program has ended.
+        const auto ended = [&] {
+            const std::string stat = Read("/proc/" + std::to_string(Pid()) + "/stat");
+            const auto state = stat.rfind(") ");
+            return stat.empty() || (state != std::string::npos && stat.compare(state + 2, 1, "Z") == 0);
+        };
+        EXPECT_TRUE(qm::test::PumpUntil(
+            [&] {
+                Keys(main, "ctrl+q");
+                return qm::test::PumpUntil(ended, 10);
+            },
+            50))
+            << manager << ": the program did not quit";
         EXPECT_EQ(Finish(), 0);
     }
 };
