@@ -4,8 +4,9 @@
 // - at rest without an audio device (no JACK server runs): against an
 //   application with one empty framework window (bench_juce_window), the
 //   framework's own floor;
-// - at rest with its JACK device open, nothing playing: against a bare JACK
-//   client that outputs silence (bench_jack_silence);
+// - at rest with its JACK device open, nothing playing, with an empty list
+//   and with a song loaded (its player ready and stopped): against a bare
+//   JACK client that outputs silence (bench_jack_silence);
 // - playing a WAV file through its JACK device: against a plain JACK file
 //   player playing the same file (bench_jack_file_player).
 //
@@ -377,7 +378,10 @@ pid_t StartProgram(const std::vector<std::string>& arguments, int core, std::str
     window.clear();
     WaitFor(
         [&] {
-            std::istringstream ids(Output("xdotool search --name 'QUILLMARK$' 2>/dev/null"));
+            // The main window's title ends with the program's name in
+            // capitals; the search ignores case, and a hidden window named
+            // after the program (earlier builds kept one) takes no focus.
+            std::istringstream ids(Output("xdotool search --onlyvisible --name ' - QUILLMARK$' 2>/dev/null"));
             ids >> window;
             return !window.empty();
         },
@@ -496,7 +500,7 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    Runs restProgram, restPeer, restRatio, playProgram, playPeer, playRatio;
+    Runs restProgram, restPeer, restRatio, loadedProgram, loadedRatio, playProgram, playPeer, playRatio;
     bool played = true;
     for (int round = 0; round < rounds; ++round)
     {
@@ -520,12 +524,15 @@ int main(int argc, char** argv)
         restPeer.Add(theirs, "silent client");
         restRatio.Add(ours.cpu / theirs.cpu);
 
-        // The song on the command line becomes the list's first song; space
-        // plays it.
+        // The song on the command line becomes the list's first song, its
+        // player ready and stopped; then space plays it.
         program = StartProgram({song.string()}, core, window);
         if (program == 0)
             break;
-        std::this_thread::sleep_for(std::chrono::seconds(3));
+        std::this_thread::sleep_for(std::chrono::seconds(kSettleSeconds));
+        const Cost loaded = Measure(program, seconds);
+        loadedProgram.Add(loaded, "program at rest, JACK open, a song loaded");
+        loadedRatio.Add(loaded.cpu / theirs.cpu);
         Output("xdotool windowfocus --sync " + window + " key --clearmodifiers space");
         if (!Sounds(kProgramPorts, 15))
         {
@@ -557,6 +564,7 @@ int main(int argc, char** argv)
     };
     row("at rest, no audio device", restAlone, windowAlone, "empty framework window", windowRatio);
     row("at rest, JACK device open", restProgram, restPeer, "silent client", restRatio);
+    row("at rest, JACK device open, a song loaded", loadedProgram, restPeer, "silent client", loadedRatio);
     row("playing", playProgram, playPeer, "file player", playRatio);
     // A shown framework window costs the empty window's figure whatever the
     // program does; with a device the program pays that and the peer's work.
