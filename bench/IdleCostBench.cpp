@@ -62,9 +62,10 @@ constexpr int kSettleSeconds = 8;
 
 fs::path g_home;
 
-// Starts a process in a group of its own, ended with the benchmark, its
-// output in a log file; pinned to `core` when it is not negative.
-pid_t Spawn(const std::vector<std::string>& words, const std::string& logName, int core)
+// Starts a process in a group of its own, ended with the benchmark (by
+// `deathSignal` should the benchmark itself be ended), its output in a log
+// file; pinned to `core` when it is not negative.
+pid_t Spawn(const std::vector<std::string>& words, const std::string& logName, int core, int deathSignal = SIGKILL)
 {
     const fs::path log = g_home / logName;
     const pid_t parent = ::getpid();
@@ -72,7 +73,7 @@ pid_t Spawn(const std::vector<std::string>& words, const std::string& logName, i
     if (pid != 0)
         return pid;
     ::setpgid(0, 0);
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    ::prctl(PR_SET_PDEATHSIG, deathSignal);
     if (::getppid() != parent)
         ::_exit(1);
     if (core >= 0)
@@ -489,8 +490,10 @@ int main(int argc, char** argv)
         Stop(program);
     }
 
-    const pid_t server =
-        Spawn({"jackd", "--no-realtime", "-t", "30000", "-d", "dummy", "-r", "44100", "-p", "512"}, "jackd.log", -1);
+    // A JACK server ended by SIGKILL leaves its entry in the machine's JACK
+    // registry, which holds eight: it goes with SIGTERM and removes it.
+    const pid_t server = Spawn({"jackd", "--no-realtime", "-t", "30000", "-d", "dummy", "-r", "44100", "-p", "512"},
+                               "jackd.log", -1, SIGTERM);
     if (!WaitFor(ServerUp, 20))
     {
         std::fprintf(stderr, "the JACK server did not start (jackd, package jackd2)\n");
