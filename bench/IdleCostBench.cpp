@@ -4,8 +4,9 @@
 // - at rest without an audio device (no JACK server runs): against an
 //   application with one empty framework window (bench_juce_window), the
 //   framework's own floor;
-// - at rest with its JACK device open, nothing playing: against a bare JACK
-//   client that outputs silence (bench_jack_silence);
+// - at rest with its JACK device open, nothing playing, with an empty list
+//   and with a song loaded (its player ready and stopped): against a bare
+//   JACK client that outputs silence (bench_jack_silence);
 // - playing a WAV file through its JACK device: against a plain JACK file
 //   player playing the same file (bench_jack_file_player).
 //
@@ -13,7 +14,10 @@
 // server of the benchmark's own on the dummy back end (44.1 kHz, 512
 // frames). CPU is the process's user and system time from /proc/<pid>/stat
 // over the measuring time, every thread included, as a percentage of one
-// core; the figures are the median and the lowest and highest of the rounds.
+// core; wake-ups are the voluntary context switches of all its threads per
+// second (/proc/<pid>/task/*/status), which the machine's load sways far less
+// than the time. The figures are the median and the lowest and highest of the
+// rounds.
 //
 //     bench_idle_cost [seconds=60] [rounds=3] [core=3]
 //
@@ -51,14 +55,17 @@ using Clock = std::chrono::steady_clock;
 namespace
 {
 constexpr int kRate = 44100;
+// The program's JACK client is named after it.
+constexpr const char* kProgramPorts = "^Quillmark:out_";
 // Start-up work (the window, the list, the device) is over by then.
 constexpr int kSettleSeconds = 8;
 
 fs::path g_home;
 
-// Starts a process in a group of its own, ended with the benchmark, its
-// output in a log file; pinned to `core` when it is not negative.
-pid_t Spawn(const std::vector<std::string>& words, const std::string& logName, int core)
+// Starts a process in a group of its own, ended with the benchmark (by
+// `deathSignal` should the benchmark itself be ended), its output in a log
+// file; pinned to `core` when it is not negative.
+pid_t Spawn(const std::vector<std::string>& words, const std::string& logName, int core, int deathSignal = SIGKILL)
 {
     const fs::path log = g_home / logName;
     const pid_t parent = ::getpid();
@@ -66,7 +73,7 @@ pid_t Spawn(const std::vector<std::string>& words, const std::string& logName, i
     if (pid != 0)
         return pid;
     ::setpgid(0, 0);
-    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    ::prctl(PR_SET_PDEATHSIG, deathSignal);
     if (::getppid() != parent)
         ::_exit(1);
     if (core >= 0)
@@ -160,17 +167,49 @@ long long CpuTicks(pid_t pid)
     return std::stoll(values[11]) + std::stoll(values[12]);
 }
 
-// Percent of one core the process took over the time; NaN when it ended.
-double Measure(pid_t pid, int seconds)
+// Voluntary context switches of the process's threads so far (a thread that
+// ended meanwhile takes its count with it); -1 when the process is gone.
+long long Wakeups(pid_t pid)
+{
+    std::error_code error;
+    const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
+    long long total = 0;
+    bool any = false;
+    for (const auto& task : fs::directory_iterator(tasks, error))
+    {
+        std::ifstream in(task.path() / "status");
+        for (std::string line; std::getline(in, line);)
+        {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+            {
+                total += std::atoll(line.c_str() + line.find(':') + 1);
+                any = true;
+            }
+        }
+    }
+    return any ? total : -1;
+}
+
+struct Cost
+{
+    double cpu;     // percent of one core
+    double wakeups; // per second
+};
+
+// What the process took over the time; NaN when it ended.
+Cost Measure(pid_t pid, int seconds)
 {
     const long long before = CpuTicks(pid);
+    const long long wakesBefore = Wakeups(pid);
     const auto start = Clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     const long long after = CpuTicks(pid);
+    const long long wakesAfter = Wakeups(pid);
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
-    if (before < 0 || after < 0)
-        return std::nan("");
-    return 100.0 * static_cast<double>(after - before) / static_cast<double>(::sysconf(_SC_CLK_TCK)) / elapsed;
+    if (before < 0 || after < 0 || wakesBefore < 0 || wakesAfter < 0)
+        return {std::nan(""), std::nan("")};
+    return {100.0 * static_cast<double>(after - before) / static_cast<double>(::sysconf(_SC_CLK_TCK)) / elapsed,
+            static_cast<double>(wakesAfter - wakesBefore) / elapsed};
 }
 
 // A stereo 16-bit WAV of a tone with a little noise, long enough to play
@@ -294,13 +333,21 @@ bool ServerUp()
 struct Runs
 {
     std::vector<double> values;
+    std::vector<double> wakeups;
     void Add(double v) { values.push_back(v); }
     // Each figure as it comes, so that a run cut short still tells something.
-    void Add(double v, const char* what)
+    void Add(Cost cost, const char* what)
     {
-        values.push_back(v);
-        std::printf("  %s: %.3f\n", what, v);
+        values.push_back(cost.cpu);
+        wakeups.push_back(cost.wakeups);
+        std::printf("  %s: %.3f %% of a core, %.0f wake-ups/s\n", what, cost.cpu, cost.wakeups);
         std::fflush(stdout);
+    }
+    std::string Wakeups() const
+    {
+        Runs w;
+        w.values = wakeups;
+        return w.Text(0);
     }
     double Median() const
     {
@@ -332,7 +379,10 @@ pid_t StartProgram(const std::vector<std::string>& arguments, int core, std::str
     window.clear();
     WaitFor(
         [&] {
-            std::istringstream ids(Output("xdotool search --name 'QUILLMARK$' 2>/dev/null"));
+            // The main window's title ends with the program's name in
+            // capitals; the search ignores case, and a hidden window named
+            // after the program (earlier builds kept one) takes no focus.
+            std::istringstream ids(Output("xdotool search --onlyvisible --name ' - QUILLMARK$' 2>/dev/null"));
             ids >> window;
             return !window.empty();
         },
@@ -399,12 +449,21 @@ int main(int argc, char** argv)
         return 1;
     }
     ::setenv("DISPLAY", g_display.c_str(), 1);
+    // A window manager, as on a desktop, when one is installed: it reparents
+    // the windows and gives them focus and frame events.
+    const bool haveManager = !Output("command -v openbox").empty();
+    const pid_t manager = haveManager ? Spawn({"openbox"}, "wm.log", -1) : 0;
+    if (haveManager)
+        WaitFor(
+            [] { return !Output("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -F 'window id'").empty(); },
+            20);
 
     const fs::path song = g_home / "song.wav";
     WriteSong(song, kSettleSeconds + seconds + 30);
 
-    std::printf("program %s, %d s per run, %d rounds, pinned to core %d, load average %s", g_program.c_str(), seconds,
-                rounds, core, Output("cut -d' ' -f1-3 /proc/loadavg").c_str());
+    std::printf("program %s, %d s per run, %d rounds, pinned to core %d, window manager %s, load average %s",
+                g_program.c_str(), seconds, rounds, core, haveManager ? "openbox" : "none",
+                Output("cut -d' ' -f1-3 /proc/loadavg").c_str());
     std::fflush(stdout);
 
     Runs restAlone, windowAlone, windowRatio;
@@ -431,17 +490,20 @@ int main(int argc, char** argv)
         Stop(program);
     }
 
-    const pid_t server =
-        Spawn({"jackd", "--no-realtime", "-t", "30000", "-d", "dummy", "-r", "44100", "-p", "512"}, "jackd.log", -1);
+    // A JACK server ended by SIGKILL leaves its entry in the machine's JACK
+    // registry, which holds eight: it goes with SIGTERM and removes it.
+    const pid_t server = Spawn({"jackd", "--no-realtime", "-t", "30000", "-d", "dummy", "-r", "44100", "-p", "512"},
+                               "jackd.log", -1, SIGTERM);
     if (!WaitFor(ServerUp, 20))
     {
         std::fprintf(stderr, "the JACK server did not start (jackd, package jackd2)\n");
         Stop(server);
+        Stop(manager);
         Stop(xvfb);
         return 1;
     }
 
-    Runs restProgram, restPeer, restRatio, playProgram, playPeer, playRatio;
+    Runs restProgram, restPeer, restRatio, loadedProgram, loadedRatio, playProgram, playPeer, playRatio;
     bool played = true;
     for (int round = 0; round < rounds; ++round)
     {
@@ -451,55 +513,66 @@ int main(int argc, char** argv)
             break;
         {
             Listener listener;
-            if (!WaitFor([&] { return listener.Connect("^JUCEJack[^:]*:out_"); }, 15))
+            if (!WaitFor([&] { return listener.Connect(kProgramPorts); }, 15))
                 std::fprintf(stderr, "the program has no JACK device open\n");
         }
         std::this_thread::sleep_for(std::chrono::seconds(kSettleSeconds));
-        const double ours = Measure(program, seconds);
+        const Cost ours = Measure(program, seconds);
         Stop(program);
         const pid_t silence = Spawn({peers + "/bench_jack_silence"}, "silence.log", core);
         std::this_thread::sleep_for(std::chrono::seconds(kSettleSeconds));
-        const double theirs = Measure(silence, seconds);
+        const Cost theirs = Measure(silence, seconds);
         Stop(silence);
         restProgram.Add(ours, "program at rest, JACK open");
         restPeer.Add(theirs, "silent client");
-        restRatio.Add(ours / theirs);
+        restRatio.Add(ours.cpu / theirs.cpu);
 
-        // The song on the command line becomes the list's first song; space
-        // plays it.
+        // The song on the command line becomes the list's first song, its
+        // player ready and stopped; then space plays it.
         program = StartProgram({song.string()}, core, window);
         if (program == 0)
             break;
-        std::this_thread::sleep_for(std::chrono::seconds(3));
+        std::this_thread::sleep_for(std::chrono::seconds(kSettleSeconds));
+        const Cost loaded = Measure(program, seconds);
+        loadedProgram.Add(loaded, "program at rest, JACK open, a song loaded");
+        loadedRatio.Add(loaded.cpu / theirs.cpu);
         Output("xdotool windowfocus --sync " + window + " key --clearmodifiers space");
-        if (!Sounds("^JUCEJack[^:]*:out_", 15))
+        if (!Sounds(kProgramPorts, 15))
         {
             std::fprintf(stderr, "the program did not play\n");
             played = false;
         }
         std::this_thread::sleep_for(std::chrono::seconds(kSettleSeconds - 3));
-        const double playing = Measure(program, seconds);
+        const Cost playing = Measure(program, seconds);
         Stop(program);
         const pid_t player = Spawn({peers + "/bench_jack_file_player", song.string()}, "player.log", core);
         if (!Sounds("^qmbench-player:out_", 15))
             std::fprintf(stderr, "the file player did not play\n");
         std::this_thread::sleep_for(std::chrono::seconds(kSettleSeconds - 3));
-        const double peer = Measure(player, seconds);
+        const Cost peer = Measure(player, seconds);
         Stop(player);
         playProgram.Add(playing, "program playing");
         playPeer.Add(peer, "file player");
-        playRatio.Add(playing / peer);
+        playRatio.Add(playing.cpu / peer.cpu);
     }
     Stop(server);
+    Stop(manager);
     Stop(xvfb);
 
-    std::printf("\n| case | program (%% of a core) | peer (%% of a core) | ratio |\n|---|---|---|---|\n");
-    std::printf("| at rest, no audio device | %s | %s (empty framework window) | %s |\n", restAlone.Text(3).c_str(),
-                windowAlone.Text(3).c_str(), windowRatio.Text().c_str());
-    std::printf("| at rest, JACK device open | %s | %s (silent client) | %s |\n", restProgram.Text(3).c_str(),
-                restPeer.Text(3).c_str(), restRatio.Text().c_str());
-    std::printf("| playing | %s | %s (file player) | %s |\n", playProgram.Text(3).c_str(), playPeer.Text(3).c_str(),
-                playRatio.Text().c_str());
+    std::printf("\n| case | program (%% of a core) | peer (%% of a core) | ratio | program (wake-ups/s) | peer "
+                "(wake-ups/s) |\n|---|---|---|---|---|---|\n");
+    const auto row = [](const char* what, const Runs& ours, const Runs& peer, const char* peerName, const Runs& ratio) {
+        std::printf("| %s | %s | %s (%s) | %s | %s | %s |\n", what, ours.Text(3).c_str(), peer.Text(3).c_str(),
+                    peerName, ratio.Text().c_str(), ours.Wakeups().c_str(), peer.Wakeups().c_str());
+    };
+    row("at rest, no audio device", restAlone, windowAlone, "empty framework window", windowRatio);
+    row("at rest, JACK device open", restProgram, restPeer, "silent client", restRatio);
+    row("at rest, JACK device open, a song loaded", loadedProgram, restPeer, "silent client", loadedRatio);
+    row("playing", playProgram, playPeer, "file player", playRatio);
+    // A shown framework window costs the empty window's figure whatever the
+    // program does; with a device the program pays that and the peer's work.
+    std::printf("\nFramework window floor plus peer (medians): JACK open %.3f %%, playing %.3f %% of a core\n",
+                windowAlone.Median() + restPeer.Median(), windowAlone.Median() + playPeer.Median());
     if (!played)
         std::printf("(the program did not play in every round)\n");
     std::printf("load average after: %s", Output("cut -d' ' -f1-3 /proc/loadavg").c_str());

@@ -44,6 +44,11 @@ void InternalProcessProgressWindow::setShown(bool shown)
         if (auto* bar = dynamic_cast<juce::ProgressBar*>(child))
             bar->setVisible(shown);
     m_window->setVisible(shown);
+    // The window leaves the desktop when hidden (the framework puts it there
+    // when it is made): every native window runs its own repaint timer at
+    // the display's refresh rate, shown or not. update() puts it back.
+    if (!shown && m_window->isOnDesktop())
+        m_window->removeFromDesktop();
 }
 
 CAudioPlayerInput* InternalProcessProgressWindow::input() const

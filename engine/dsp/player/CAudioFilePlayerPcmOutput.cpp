@@ -27,6 +27,10 @@ constexpr auto kHoldWait = 10ms;
 // Everything else that the reader waits for wakes it; this only bounds a
 // wait should a wake ever be missed.
 constexpr auto kIdleWait = 20ms;
+// Stopped, only a command (play, a seek, a cue play, the reader's end) wakes
+// it, each through the wake event: a song waiting to be played costs no
+// wake-ups but this bound's.
+constexpr auto kStoppedWait = 2000ms;
 
 // Device rates above this are refused (the frame arithmetic is 32-bit).
 constexpr float kMaxDeviceRate = 2147483648.0f;
@@ -225,7 +229,7 @@ void CAudioFilePlayerPcmOutput::run()
             continue;
         // The ring is full, or the source is at its end and the device is
         // draining the ring: the device's next read wakes the reader.
-        m_readerWake.waitFor(kIdleWait);
+        m_readerWake.waitFor(m_state.load(std::memory_order_acquire) == kStateStopped ? kStoppedWait : kIdleWait);
     }
 
     Lock ring(m_ringLock.m_section);

@@ -229,6 +229,10 @@ TEST_F(ProgressWindows, TheReadAudioDataWindow)
         return bar != nullptr && bar->isVisible();
     };
 
+    // Hidden, it holds no native window: each runs the framework's repaint
+    // timer at the display's rate, shown or not.
+    EXPECT_FALSE(box.isOnDesktop());
+
     // Stopped, or in session mode: hidden although the input prepares.
     window.currentTrackChanged(host, 0);
     EXPECT_FALSE(box.isVisible());
@@ -265,14 +269,17 @@ TEST_F(ProgressWindows, TheReadAudioDataWindow)
     ASSERT_NE(windowId, 0u);
     ASSERT_EQ(qm::test::runCommand("xdotool key --window " + std::to_string(windowId) + " Return"), 0);
     EXPECT_TRUE(qm::test::PumpUntil([&] { return !box.isVisible(); }, 10));
+    EXPECT_FALSE(box.isOnDesktop());
     host->SetTransportState(CTVHost::kPaused);
     EXPECT_TRUE(box.isVisible());
+    EXPECT_TRUE(box.isOnDesktop());
 
     // The end of the preparation hides it.
     input.preparing = false;
     window.positionChanged(host);
     EXPECT_FALSE(box.isVisible());
     EXPECT_FALSE(barShown());
+    EXPECT_FALSE(box.isOnDesktop());
     host->StopPlayback();
 }
 } // namespace
