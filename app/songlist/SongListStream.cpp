@@ -745,16 +745,23 @@ bool SongListStream::open(const juce::File& file, juce::StringRef childName)
             break;
     }
     bool rootIsEmpty = false;
+    const size_t rootStart = i;
     if (w.at(i) != '<' || w.startsWith(i, "<!") || w.startsWith(i, "</") || !skipTag(w, i, rootIsEmpty))
         return refuse();
     {
         const std::string_view prolog = w.text(0, i);
         if (!qm::platform::isValidUtf8(prolog) || !qm::hasSafeXmlStructure(prolog, kMaxNesting))
             return refuse();
-        // The root alone: its start tag closed at once.
+        // The root alone: its start tag closed at once. The library's parser
+        // looks for the end of a reference it does not know in all the text
+        // that follows, so its reading of the tag alone may not be its reading
+        // in the whole document: the tag must also read here, where such a
+        // reference is refused.
         std::string alone(prolog);
         if (!rootIsEmpty)
             alone.insert(alone.size() - 1, "/");
+        if (!ElementParser(std::string_view(alone).substr(rootStart), m_seenAttributes, nullptr).read())
+            return refuse();
         m_root = parsePiece(alone);
         if (m_root == nullptr)
             return refuse();
@@ -793,6 +800,9 @@ bool SongListStream::open(const juce::File& file, juce::StringRef childName)
         bool blankOnly = true;
         for (const char c : between)
             blankOnly = blankOnly && isBlank(c);
+        // The library's parser refuses a text alone that holds a reference it
+        // does not know without its end, which in the whole document it may
+        // look for far beyond the text.
         if (!blankOnly && parsePiece("<a>" + std::string(between) + "</a>") == nullptr)
             return refuse();
         w.drop(i);

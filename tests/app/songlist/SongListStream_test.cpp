@@ -102,6 +102,12 @@ TEST(SongListStream, ReadsAndRefusesAsTheWholeParse)
         // Read by the library in ways of its own that are not followed here.
         {"an undeclared named reference", kHead + song("&nbsp;") + kTail, StreamAgainstWhole::OnlyWholeReads},
         {"a repeated attribute", kHead + "<Track a=\"1\" a=\"2\"/>" + kTail, StreamAgainstWhole::OnlyWholeReads},
+        // The library's parser looks for the end of such a reference in all that follows, far
+        // beyond the tag or text that holds it.
+        {"an undeclared reference in the root's start tag", "<QuillmarkProject version=\"1&\">" + song("&amp;") + kTail,
+         StreamAgainstWhole::BothRefuse},
+        {"an undeclared reference between the songs", kHead + "x & y" + song("a") + ";" + kTail,
+         StreamAgainstWhole::OnlyWholeReads},
     };
     qm::test::TempFolder folder;
     for (const Case& c : cases)
