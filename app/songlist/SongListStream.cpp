@@ -143,7 +143,8 @@ public:
 private:
     static constexpr uint32_t kEnd = 0xFFFFFFFFu;
 
-    // ASCII characters by what the parser takes them for.
+    // Bytes by what the parser takes them for when they are ASCII characters;
+    // bytes of characters beyond ASCII have no class (they are decoded).
     enum : uint8_t
     {
         kBlank = 1,
@@ -151,8 +152,8 @@ private:
         // Ends a run of plain text or of an attribute value.
         kTextStop = 4,
     };
-    static constexpr std::array<uint8_t, 128> kClasses = [] {
-        std::array<uint8_t, 128> classes{};
+    static constexpr std::array<uint8_t, 256> kClasses = [] {
+        std::array<uint8_t, 256> classes{};
         for (int c = '\t'; c <= '\r'; ++c)
             classes[static_cast<size_t>(c)] |= kBlank;
         classes[' '] |= kBlank;
@@ -216,7 +217,7 @@ private:
         size_t at = m_at;
         for (;;)
         {
-            while (at < m_text.size() && byteAt(at) < 0x80 && (kClasses[byteAt(at)] & asciiClass) != 0)
+            while (at < m_text.size() && (kClasses[byteAt(at)] & asciiClass) != 0)
                 ++at;
             if (at < m_text.size() && byteAt(at) >= 0x80 && accept(peek(at)))
             {
@@ -386,7 +387,7 @@ private:
         for (;;)
         {
             size_t end = m_at;
-            while (end < m_text.size() && (byteAt(end) >= 0x80 || (kClasses[byteAt(end)] & kTextStop) == 0))
+            while (end < m_text.size() && (kClasses[byteAt(end)] & kTextStop) == 0)
                 ++end;
             append(m_text.substr(m_at, end - m_at));
             m_at = end;

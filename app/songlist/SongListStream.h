@@ -18,11 +18,12 @@ namespace Tavrel
 // start tag, each child element of the root, the texts and comments between
 // them and what follows the root. Every piece goes through the checks that
 // loadSongListDocument() makes on the whole document (a regular file within
-// the size limit, strict UTF-8, the safe-structure scan, nesting depth) and
-// through a reader of its own that reads an element as the XML library's parser
-// reads it and refuses whatever that parser refuses, as well as the two things
-// that parser reads in ways of its own (a named reference other than the five
-// predefined ones, a repeated attribute). A document is thus refused before a
+// the size limit, strict UTF-8, the safe-structure scan, nesting depth), and
+// the root's start tag and every child through a reader of its own that reads
+// an element as the XML library's parser reads it and refuses whatever that
+// parser refuses, as well as the two things that parser reads in ways of its
+// own (a named reference other than the five predefined ones, a repeated
+// attribute). A document is thus refused before a
 // single child is handed out, and a child read here is the element the whole
 // parse gives. open() remembers where the children named as asked lie (and a
 // hash of their bytes); readChild() reads them again, one at a time, into
