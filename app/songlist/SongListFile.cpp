@@ -22,20 +22,128 @@
 
 namespace Tavrel
 {
-namespace SongListXml
+namespace
 {
-const juce::XmlElement* findChild(const juce::XmlElement& element, juce::StringRef name)
+// What reading a record needs of an element. The XML library's elements and
+// the song-list stream's nodes are read by the same code, through these.
+struct LibraryElements
 {
-    for (const auto* child : element.getChildIterator())
-        if (child->getTagName() == name)
+    using Element = juce::XmlElement;
+    static bool isNamed(const Element& element, const char* name)
+    {
+        return element.getTagName() == juce::StringRef(name);
+    }
+    static const Element* firstChild(const Element& element) { return element.getFirstChildElement(); }
+    static const Element* nextSibling(const Element& element) { return element.getNextElement(); }
+    static juce::String allSubText(const Element& element) { return element.getAllSubText(); }
+    static bool allSubTextIsValidUtf8(const Element& element)
+    {
+        return qm::platform::isValidUtf8(element.getAllSubText().toStdString());
+    }
+    static juce::String attribute(const Element& element, const char* name)
+    {
+        return element.getStringAttribute(juce::StringRef(name));
+    }
+};
+
+struct StreamNodes
+{
+    using Element = SongListStream::Node;
+    static bool isNamed(const Element& element, const char* name) { return element.name == std::string_view(name); }
+    static const Element* firstChild(const Element& element) { return element.firstChild; }
+    static const Element* nextSibling(const Element& element) { return element.nextSibling; }
+    // Every text inside the element, in order, as the library's element gives it.
+    static void appendAllSubText(const Element& element, std::string& out)
+    {
+        if (element.isText())
+            out.append(element.text);
+        for (const auto* child = element.firstChild; child != nullptr; child = child->nextSibling)
+            appendAllSubText(*child, out);
+    }
+    // The texts are taken without a copy where there is only one.
+    static std::string_view allSubTextBytes(const Element& element, std::string& joined)
+    {
+        const Element* single = &element;
+        while (!single->isText() && single->firstChild != nullptr && single->firstChild->nextSibling == nullptr)
+            single = single->firstChild;
+        if (single->isText())
+            return single->text;
+        joined.clear();
+        appendAllSubText(*single, joined);
+        return joined;
+    }
+    static juce::String allSubText(const Element& element)
+    {
+        std::string joined;
+        const std::string_view text = allSubTextBytes(element, joined);
+        return juce::String::fromUTF8(text.data(), static_cast<int>(text.size()));
+    }
+    static bool allSubTextIsValidUtf8(const Element& element)
+    {
+        std::string joined;
+        return qm::platform::isValidUtf8(allSubTextBytes(element, joined));
+    }
+    static juce::String attribute(const Element& element, const char* name)
+    {
+        for (const auto& attribute : element.attributes)
+            if (attribute.name == std::string_view(name))
+                return juce::String::fromUTF8(attribute.value.data(), static_cast<int>(attribute.value.size()));
+        return {};
+    }
+};
+
+template <class Access>
+const typename Access::Element* findChildOf(const typename Access::Element& element, const char* name)
+{
+    for (const auto* child = Access::firstChild(element); child != nullptr; child = Access::nextSibling(*child))
+        if (Access::isNamed(*child, name))
             return child;
     return nullptr;
 }
 
+template <class Access>
+juce::String childTextOf(const typename Access::Element& element, const char* name, const juce::String& missing)
+{
+    const auto* child = findChildOf<Access>(element, name);
+    return child != nullptr ? Access::allSubText(*child) : missing;
+}
+
+template <class Access>
+int64_t childInt64Of(const typename Access::Element& element, const char* name)
+{
+    const auto* child = findChildOf<Access>(element, name);
+    return child != nullptr ? SongListXml::parseInt64(Access::allSubText(*child)) : 0;
+}
+
+template <class Access>
+int childIntOf(const typename Access::Element& element, const char* name)
+{
+    const int64_t value = childInt64Of<Access>(element, name);
+    if (value > std::numeric_limits<int>::max())
+        return std::numeric_limits<int>::max();
+    if (value < std::numeric_limits<int>::min())
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(value);
+}
+
+template <class Access>
+double childFloatOf(const typename Access::Element& element, const char* name, double missing)
+{
+    const auto* child = findChildOf<Access>(element, name);
+    return child != nullptr ? SongListXml::parseFloat(Access::allSubText(*child)) : missing;
+}
+} // namespace
+
+namespace SongListXml
+{
+const juce::XmlElement* findChild(const juce::XmlElement& element, juce::StringRef name)
+{
+    return findChildOf<LibraryElements>(element, name.text.getAddress());
+}
+
 juce::String childText(const juce::XmlElement& element, juce::StringRef name, const juce::String& missing)
 {
-    const auto* child = findChild(element, name);
-    return child != nullptr ? child->getAllSubText() : missing;
+    return childTextOf<LibraryElements>(element, name.text.getAddress(), missing);
 }
 
 int64_t parseInt64(const juce::String& text)
@@ -88,27 +196,17 @@ double parseFloat(const juce::String& text)
 
 int childInt(const juce::XmlElement& element, juce::StringRef name)
 {
-    const auto* child = findChild(element, name);
-    if (child == nullptr)
-        return 0;
-    const int64_t value = parseInt64(child->getAllSubText());
-    if (value > std::numeric_limits<int>::max())
-        return std::numeric_limits<int>::max();
-    if (value < std::numeric_limits<int>::min())
-        return std::numeric_limits<int>::min();
-    return static_cast<int>(value);
+    return childIntOf<LibraryElements>(element, name.text.getAddress());
 }
 
 int64_t childInt64(const juce::XmlElement& element, juce::StringRef name)
 {
-    const auto* child = findChild(element, name);
-    return child != nullptr ? parseInt64(child->getAllSubText()) : 0;
+    return childInt64Of<LibraryElements>(element, name.text.getAddress());
 }
 
 double childFloat(const juce::XmlElement& element, juce::StringRef name, double missing)
 {
-    const auto* child = findChild(element, name);
-    return child != nullptr ? parseFloat(child->getAllSubText()) : missing;
+    return childFloatOf<LibraryElements>(element, name.text.getAddress(), missing);
 }
 
 std::unique_ptr<juce::XmlElement> createValueElement(juce::StringRef name, juce::StringRef type,
@@ -454,27 +552,29 @@ struct PathCandidates
     juce::String absolute;
 };
 
-PathCandidates readPathCandidates(const juce::XmlElement& element, const juce::File& folder)
+template <class Access>
+PathCandidates readPathCandidates(const typename Access::Element& element, const juce::File& folder)
 {
     PathCandidates candidates;
-    for (const auto* child : element.getChildIterator())
+    for (const auto* child = Access::firstChild(element); child != nullptr; child = Access::nextSibling(*child))
     {
         // A stored name that is not valid text names no file.
-        if (child->getTagName() != "FilePath" || !qm::platform::isValidUtf8(child->getAllSubText().toStdString()))
+        if (!Access::isNamed(*child, "FilePath") || !Access::allSubTextIsValidUtf8(*child))
             continue;
-        const juce::String option = child->getStringAttribute("option");
+        const juce::String option = Access::attribute(*child, "option");
         if (option == "relative")
-            candidates.relative = resolveRelativePath(child->getAllSubText(), folder);
+            candidates.relative = resolveRelativePath(Access::allSubText(*child), folder);
         else if (option == "absolute")
-            candidates.absolute = child->getAllSubText();
+            candidates.absolute = Access::allSubText(*child);
     }
     return candidates;
 }
 
 // Fills a file segment; false when neither stored path leads to the source.
-bool readFileElement(CPlaylistFile& file, const juce::XmlElement& element, const juce::File& folder, bool isCd)
+template <class Access>
+bool readFileElement(CPlaylistFile& file, const typename Access::Element& element, const juce::File& folder, bool isCd)
 {
-    const PathCandidates candidates = readPathCandidates(element, folder);
+    const PathCandidates candidates = readPathCandidates<Access>(element, folder);
     bool found = true;
     juce::String path;
     if (existsAsAnything(candidates.relative, isCd))
@@ -489,34 +589,38 @@ bool readFileElement(CPlaylistFile& file, const juce::XmlElement& element, const
         found = false;
     }
     file.SetPath(toEngineText(path));
-    file.SetStart(childInt64(element, "StartSample"));
-    file.SetEnd(childInt64(element, "StopSample"));
+    file.SetStart(childInt64Of<Access>(element, "StartSample"));
+    file.SetEnd(childInt64Of<Access>(element, "StopSample"));
     // Written as a signed 32-bit number; an unsigned text keeps its bits too.
-    file.SetMediaUniqueId(static_cast<uint32_t>(static_cast<uint64_t>(childInt64(element, "MediaUniqueID"))));
+    file.SetMediaUniqueId(static_cast<uint32_t>(static_cast<uint64_t>(childInt64Of<Access>(element, "MediaUniqueID"))));
     return found;
 }
 
-void readFileInfo(TrackInfo& record, const juce::XmlElement& fileInfo, const juce::File& folder)
+template <class Access>
+void readFileInfo(TrackInfo& record, const typename Access::Element& fileInfo, const juce::File& folder)
 {
+    using Element = typename Access::Element;
     record.song->Clear();
     record.readable = true;
     const bool isCd = record.formatName == "CD";
 
-    auto readFiles = [&](const juce::XmlElement& parent, CPlaylistTrack& track) {
-        for (const auto* child : parent.getChildIterator())
-            if (child->getTagName() == "File" && !readFileElement(*track.AddFile(), *child, folder, isCd))
+    auto readFiles = [&](const Element& parent, CPlaylistTrack& track) {
+        for (const auto* child = Access::firstChild(parent); child != nullptr; child = Access::nextSibling(*child))
+            if (Access::isNamed(*child, "File") && !readFileElement<Access>(*track.AddFile(), *child, folder, isCd))
                 record.readable = false;
     };
 
-    if (findChild(fileInfo, "Section") != nullptr)
+    if (findChildOf<Access>(fileInfo, "Section") != nullptr)
     {
-        for (const auto* sectionElement : fileInfo.getChildIterator())
+        for (const auto* sectionElement = Access::firstChild(fileInfo); sectionElement != nullptr;
+             sectionElement = Access::nextSibling(*sectionElement))
         {
-            if (sectionElement->getTagName() != "Section")
+            if (!Access::isNamed(*sectionElement, "Section"))
                 continue;
             CPlaylistSection* section = record.song->AddSection();
-            for (const auto* trackElement : sectionElement->getChildIterator())
-                if (trackElement->getTagName() == "Track")
+            for (const auto* trackElement = Access::firstChild(*sectionElement); trackElement != nullptr;
+                 trackElement = Access::nextSibling(*trackElement))
+                if (Access::isNamed(*trackElement, "Track"))
                     readFiles(*trackElement, *section->AddTrack());
         }
     }
@@ -530,9 +634,9 @@ void readFileInfo(TrackInfo& record, const juce::XmlElement& fileInfo, const juc
     if (files.empty())
         record.readable = false;
 
-    if (const auto* picture = findChild(fileInfo, "Picture"))
+    if (const auto* picture = findChildOf<Access>(fileInfo, "Picture"))
     {
-        const PathCandidates candidates = readPathCandidates(*picture, folder);
+        const PathCandidates candidates = readPathCandidates<Access>(*picture, folder);
         if (candidates.relative.isEmpty() && candidates.absolute.isEmpty())
             record.picturePath = {};
         else if (existsAsFile(candidates.relative))
@@ -602,11 +706,14 @@ std::unique_ptr<juce::XmlElement> loadSongListDocument(const juce::File& file)
     return document.getDocumentElement();
 }
 
-bool readTrackElement(TrackInfo& record, const juce::XmlElement& element, const juce::File& folder,
-                      juce::String& errorText)
+namespace
+{
+template <class Access>
+bool readTrackElementOf(TrackInfo& record, const typename Access::Element& element, const juce::File& folder,
+                        juce::String& errorText)
 {
     errorText = {};
-    if (element.getTagName() != "Track")
+    if (!Access::isNamed(element, "Track"))
         return false;
     bool complete = true;
     auto fail = [&](const char* message) {
@@ -614,85 +721,85 @@ bool readTrackElement(TrackInfo& record, const juce::XmlElement& element, const 
         complete = false;
     };
 
-    if (const auto* name = findChild(element, "Name"))
-        record.setTextField(name->getAllSubText(), TrackInfo::kSongName, false);
+    if (const auto* name = findChildOf<Access>(element, "Name"))
+        record.setTextField(Access::allSubText(*name), TrackInfo::kSongName, false);
     else
         fail("Track name tag not found.");
 
-    if (const auto* textData = findChild(element, "TextData"))
+    if (const auto* textData = findChildOf<Access>(element, "TextData"))
     {
-        record.setTextField(childText(*textData, "Title", {}), TrackInfo::kTitle, false);
-        record.setTextField(childText(*textData, "Artist", {}), TrackInfo::kArtist, false);
-        record.setTextField(childText(*textData, "Album", {}), TrackInfo::kAlbum, false);
-        record.text[TrackInfo::kGenre] = foldWidth(childText(*textData, "Genre", {}));
-        record.text[TrackInfo::kLocation] = foldWidth(childText(*textData, "Location", {}));
+        record.setTextField(childTextOf<Access>(*textData, "Title", {}), TrackInfo::kTitle, false);
+        record.setTextField(childTextOf<Access>(*textData, "Artist", {}), TrackInfo::kArtist, false);
+        record.setTextField(childTextOf<Access>(*textData, "Album", {}), TrackInfo::kAlbum, false);
+        record.text[TrackInfo::kGenre] = foldWidth(childTextOf<Access>(*textData, "Genre", {}));
+        record.text[TrackInfo::kLocation] = foldWidth(childTextOf<Access>(*textData, "Location", {}));
         // Date and time parts are kept as stored.
-        if (const auto* recDate = findChild(*textData, "RecDate"))
+        if (const auto* recDate = findChildOf<Access>(*textData, "RecDate"))
         {
-            record.text[TrackInfo::kYear] = childText(*recDate, "Year", {});
-            record.text[TrackInfo::kMonth] = childText(*recDate, "Month", {});
-            record.text[TrackInfo::kDay] = childText(*recDate, "Day", {});
+            record.text[TrackInfo::kYear] = childTextOf<Access>(*recDate, "Year", {});
+            record.text[TrackInfo::kMonth] = childTextOf<Access>(*recDate, "Month", {});
+            record.text[TrackInfo::kDay] = childTextOf<Access>(*recDate, "Day", {});
         }
-        if (const auto* recTime = findChild(*textData, "RecTime"))
+        if (const auto* recTime = findChildOf<Access>(*textData, "RecTime"))
         {
-            record.text[TrackInfo::kHour] = childText(*recTime, "Hour", {});
-            record.text[TrackInfo::kMinute] = childText(*recTime, "Minute", {});
-            record.text[TrackInfo::kSecond] = childText(*recTime, "Second", {});
+            record.text[TrackInfo::kHour] = childTextOf<Access>(*recTime, "Hour", {});
+            record.text[TrackInfo::kMinute] = childTextOf<Access>(*recTime, "Minute", {});
+            record.text[TrackInfo::kSecond] = childTextOf<Access>(*recTime, "Second", {});
         }
     }
     else
         fail("Text data tag not found.");
 
-    if (const auto* dataSpec = findChild(element, "DataSpec"))
+    if (const auto* dataSpec = findChildOf<Access>(element, "DataSpec"))
     {
-        record.bitsPerSample = childInt(*dataSpec, "Bit");
-        record.sampleRate = static_cast<float>(childFloat(*dataSpec, "SampleRate", 0.0));
-        record.compressed = childText(*dataSpec, "Compressed", "false") == "true";
-        record.lossless = childText(*dataSpec, "Lossless", "true") == "true";
-        record.formatName = asciiCase(childText(*dataSpec, "Format", {}), true);
-        record.channels = childInt(*dataSpec, "Channels");
-        if (const auto* time = findChild(*dataSpec, "Time"))
+        record.bitsPerSample = childIntOf<Access>(*dataSpec, "Bit");
+        record.sampleRate = static_cast<float>(childFloatOf<Access>(*dataSpec, "SampleRate", 0.0));
+        record.compressed = childTextOf<Access>(*dataSpec, "Compressed", "false") == "true";
+        record.lossless = childTextOf<Access>(*dataSpec, "Lossless", "true") == "true";
+        record.formatName = asciiCase(childTextOf<Access>(*dataSpec, "Format", {}), true);
+        record.channels = childIntOf<Access>(*dataSpec, "Channels");
+        if (const auto* time = findChildOf<Access>(*dataSpec, "Time"))
         {
-            record.lengthHours = childInt(*time, "Hour");
-            record.lengthMinutes = childInt(*time, "Minute");
-            record.lengthSeconds = static_cast<float>(childFloat(*time, "Second", 0.0));
+            record.lengthHours = childIntOf<Access>(*time, "Hour");
+            record.lengthMinutes = childIntOf<Access>(*time, "Minute");
+            record.lengthSeconds = static_cast<float>(childFloatOf<Access>(*time, "Second", 0.0));
         }
     }
     else
         fail("Data spec tag not found.");
 
     // Control values are taken as stored, without the setters' limits.
-    if (const auto* control = findChild(element, "Control"))
+    if (const auto* control = findChildOf<Access>(element, "Control"))
     {
-        record.gain = static_cast<float>(childFloat(*control, "Gain", 0.0));
-        record.balance = static_cast<float>(childFloat(*control, "Balance", 0.0));
-        if (const auto* fadeIn = findChild(*control, "FadeIn"))
+        record.gain = static_cast<float>(childFloatOf<Access>(*control, "Gain", 0.0));
+        record.balance = static_cast<float>(childFloatOf<Access>(*control, "Balance", 0.0));
+        if (const auto* fadeIn = findChildOf<Access>(*control, "FadeIn"))
         {
-            record.fadeInType = childInt(*fadeIn, "FadeType");
-            record.fadeInTime = static_cast<float>(childFloat(*fadeIn, "FadeTime", 0.0));
+            record.fadeInType = childIntOf<Access>(*fadeIn, "FadeType");
+            record.fadeInTime = static_cast<float>(childFloatOf<Access>(*fadeIn, "FadeTime", 0.0));
         }
-        if (const auto* fadeOut = findChild(*control, "FadeOut"))
+        if (const auto* fadeOut = findChildOf<Access>(*control, "FadeOut"))
         {
-            record.fadeOutType = childInt(*fadeOut, "FadeType");
-            record.fadeOutTime = static_cast<float>(childFloat(*fadeOut, "FadeTime", 0.0));
+            record.fadeOutType = childIntOf<Access>(*fadeOut, "FadeType");
+            record.fadeOutTime = static_cast<float>(childFloatOf<Access>(*fadeOut, "FadeTime", 0.0));
         }
-        record.dcCut = childInt(*control, "DCCut");
+        record.dcCut = childIntOf<Access>(*control, "DCCut");
     }
     else
         fail("Control tag not found.");
 
-    if (const auto* fileInfo = findChild(element, "FileInfo"))
-        readFileInfo(record, *fileInfo, folder);
+    if (const auto* fileInfo = findChildOf<Access>(element, "FileInfo"))
+        readFileInfo<Access>(record, *fileInfo, folder);
     else
         fail("File info tag not found.");
 
-    if (const auto* marker = findChild(element, "Marker"))
+    if (const auto* marker = findChildOf<Access>(element, "Marker"))
     {
-        for (const auto* mark : marker->getChildIterator())
+        for (const auto* mark = Access::firstChild(*marker); mark != nullptr; mark = Access::nextSibling(*mark))
         {
-            if (mark->getTagName() != "Mark")
+            if (!Access::isNamed(*mark, "Mark"))
                 continue;
-            const juce::String time = childText(*mark, "Time", {});
+            const juce::String time = childTextOf<Access>(*mark, "Time", {});
             if (time.isNotEmpty())
                 record.markers->Add(parseFloat(time));
         }
@@ -700,5 +807,18 @@ bool readTrackElement(TrackInfo& record, const juce::XmlElement& element, const 
 
     record.dataSpecStale = true;
     return complete;
+}
+} // namespace
+
+bool readTrackElement(TrackInfo& record, const juce::XmlElement& element, const juce::File& folder,
+                      juce::String& errorText)
+{
+    return readTrackElementOf<LibraryElements>(record, element, folder, errorText);
+}
+
+bool readTrackElement(TrackInfo& record, const SongListStream::Node& element, const juce::File& folder,
+                      juce::String& errorText)
+{
+    return readTrackElementOf<StreamNodes>(record, element, folder, errorText);
 }
 } // namespace Tavrel

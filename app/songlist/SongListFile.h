@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "app/songlist/SongListStream.h"
 #include "platform/files/FileSafety.h"
 
 namespace Tavrel
@@ -35,6 +36,9 @@ bool writeSongListFile(const std::vector<TrackInfo*>& tracks, const juce::File& 
 // True only when the name, text data, data spec, control and file info parts
 // were all present.
 bool readTrackElement(TrackInfo& record, const juce::XmlElement& element, const juce::File& folder,
+                      juce::String& errorText);
+// The same from an element read by the song-list stream.
+bool readTrackElement(TrackInfo& record, const SongListStream::Node& element, const juce::File& folder,
                       juce::String& errorText);
 
 // Parses the file as an XML document and returns its root element; null when

@@ -1,6 +1,7 @@
 #include "app/songlist/SongListStream.h"
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <map>
 #include <string_view>
@@ -34,6 +35,55 @@ struct SongListStream::Names
     }
 };
 
+struct SongListStream::Element::Building
+{
+    static constexpr size_t kNone = static_cast<size_t>(-1);
+    struct RawNode
+    {
+        std::string_view name;
+        size_t textAt = 0;
+        size_t textLength = 0;
+        size_t firstAttribute = 0;
+        size_t attributeCount = 0;
+        size_t firstChild = kNone;
+        size_t lastChild = kNone;
+        size_t nextSibling = kNone;
+    };
+    struct RawAttribute
+    {
+        std::string_view name;
+        size_t valueAt;
+        size_t valueLength;
+    };
+    std::vector<RawNode> nodes;
+    std::vector<RawAttribute> attributes;
+    // Every text and attribute value, one after the other.
+    std::string texts;
+
+    void clear()
+    {
+        nodes.clear();
+        attributes.clear();
+        texts.clear();
+    }
+};
+
+SongListStream::Element::Element()
+    : m_building(std::make_unique<Building>())
+{
+}
+
+SongListStream::Element::~Element() = default;
+
+void SongListStream::Element::makeEmpty(std::string_view name)
+{
+    m_bytes.assign(name);
+    m_building->clear();
+    m_attributes.clear();
+    m_nodes.assign(1, Node{});
+    m_nodes.front().name = m_bytes;
+}
+
 namespace
 {
 using SongListXml::kMaxDocumentSize;
@@ -60,33 +110,29 @@ std::unique_ptr<juce::XmlElement> parsePiece(std::string_view text)
 // library's parser reads it (the same elements, attributes in order and texts,
 // with line ends folded and references replaced as there), but without its
 // shared name pool and its copy of the text. Whatever the library would read
-// differently or refuse is refused (a null result): unknown markup, a named
-// reference other than the five predefined ones, a repeated attribute and
-// names the library's parser would stop in.
+// differently or refuse is refused: unknown markup, a named reference other
+// than the five predefined ones, a repeated attribute and names the library's
+// parser would stop in. It only checks, making nothing, unless it is given an
+// element's work space to build in.
 class ElementParser
 {
 public:
-    ElementParser(std::string_view text, SongListStream::Names& names)
+    using Building = SongListStream::Element::Building;
+
+    ElementParser(std::string_view text, std::vector<std::string_view>& seenAttributes, Building* building)
         : m_text(text),
-          m_names(names)
+          m_seen(seenAttributes),
+          m_build(building)
     {
     }
 
     // Reads the element that makes up the whole text.
-    std::unique_ptr<juce::XmlElement> read()
-    {
-        m_build = true;
-        Read result = readElement();
-        if (!result.ok || m_at != m_text.size())
-            return nullptr;
-        return std::move(result.element);
-    }
-    // Reads, and only checks, the element at the start of the text; false when it does
-    // not read or does not end within the text. Its length in end.
+    bool read() { return readElement(Building::kNone) && m_at == m_text.size(); }
+    // Reads the element at the start of the text; false when it does not read
+    // or does not end within the text. Its length in end.
     bool readPrefix(size_t& end)
     {
-        m_build = false;
-        if (!readElement().ok)
+        if (!readElement(Building::kNone))
             return false;
         end = m_at;
         return true;
@@ -97,63 +143,83 @@ public:
 private:
     static constexpr uint32_t kEnd = 0xFFFFFFFFu;
 
+    // Bytes by what the parser takes them for when they are ASCII characters;
+    // bytes of characters beyond ASCII have no class (they are decoded).
+    enum : uint8_t
+    {
+        kBlank = 1,
+        kName = 2,
+        // Ends a run of plain text or of an attribute value.
+        kTextStop = 4,
+    };
+    static constexpr std::array<uint8_t, 256> kClasses = [] {
+        std::array<uint8_t, 256> classes{};
+        for (int c = '\t'; c <= '\r'; ++c)
+            classes[static_cast<size_t>(c)] |= kBlank;
+        classes[' '] |= kBlank;
+        for (int c = 0; c < 128; ++c)
+            if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
+                c == ':' || c == '.')
+                classes[static_cast<size_t>(c)] |= kName;
+        classes['<'] |= kTextStop;
+        classes['&'] |= kTextStop;
+        classes['\r'] |= kTextStop;
+        return classes;
+    }();
+
+    uint8_t byteAt(size_t at) const { return static_cast<uint8_t>(m_text[at]); }
     // The character at byte at (the text is valid UTF-8, checked before).
     uint32_t peek(size_t at) const
     {
         if (at >= m_text.size())
             return kEnd;
-        const auto lead = static_cast<unsigned char>(m_text[at]);
+        const uint8_t lead = byteAt(at);
         if (lead < 0x80)
             return lead;
         const size_t extra = width(at) - 1;
         uint32_t code = lead & (0x3Fu >> extra);
         for (size_t k = 1; k <= extra && at + k < m_text.size(); ++k)
-            code = (code << 6) | (static_cast<unsigned char>(m_text[at + k]) & 0x3Fu);
+            code = (code << 6) | (byteAt(at + k) & 0x3Fu);
         return code;
     }
     // The bytes of the character at byte at, never beyond the text's end: a text
     // that was not checked cannot lead the reader outside it.
     size_t width(size_t at) const
     {
-        const auto lead = static_cast<unsigned char>(m_text[at]);
+        const uint8_t lead = byteAt(at);
         const size_t bytes = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : 2;
         return std::min(bytes, m_text.size() - at);
     }
-    void advance() { m_at += width(m_at); }
     bool startsWith(std::string_view what) const
     {
         return m_text.size() - m_at >= what.size() && m_text.compare(m_at, what.size(), what) == 0;
     }
+    bool at(char c) const { return m_at < m_text.size() && m_text[m_at] == c; }
     static bool isWhitespace(uint32_t c)
     {
         if (c < 128)
-            return c == ' ' || (c >= '\t' && c <= '\r');
+            return (kClasses[c] & kBlank) != 0;
         return c != kEnd && juce::CharacterFunctions::isWhitespace(static_cast<juce::juce_wchar>(c));
     }
     // The parser's name characters: ASCII letters, digits and "_-:.", and letters and
     // digits beyond ASCII.
     static bool isNameChar(uint32_t c)
     {
-        if (c == kEnd)
-            return false;
         if (c < 128)
-            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
-                   c == ':' || c == '.';
-        return juce::CharacterFunctions::isLetterOrDigit(static_cast<juce::juce_wchar>(c));
+            return (kClasses[c] & kName) != 0;
+        return c != kEnd && juce::CharacterFunctions::isLetterOrDigit(static_cast<juce::juce_wchar>(c));
     }
-    // Moves past the characters from m_at on that `accept` takes. Runs of ASCII (the
-    // common case: indentation and element names) are taken in a local index; only
-    // characters beyond ASCII are decoded.
+    // Moves past the characters from m_at on of the ASCII class `asciiClass` or,
+    // beyond ASCII, that `accept` takes. Only characters beyond ASCII are decoded.
     template <class Accept>
-    void skipWhile(Accept accept)
+    void skipWhile(uint8_t asciiClass, Accept accept)
     {
         size_t at = m_at;
         for (;;)
         {
-            while (at < m_text.size() && static_cast<unsigned char>(m_text[at]) < 0x80 &&
-                   accept(static_cast<unsigned char>(m_text[at])))
+            while (at < m_text.size() && (kClasses[byteAt(at)] & asciiClass) != 0)
                 ++at;
-            if (at < m_text.size() && static_cast<unsigned char>(m_text[at]) >= 0x80 && accept(peek(at)))
+            if (at < m_text.size() && byteAt(at) >= 0x80 && accept(peek(at)))
             {
                 at += width(at);
                 continue;
@@ -165,10 +231,10 @@ private:
     std::string_view readName()
     {
         const size_t start = m_at;
-        skipWhile(isNameChar);
+        skipWhile(kName, isNameChar);
         return m_text.substr(start, m_at - start);
     }
-    void skipWhitespace() { skipWhile(isWhitespace); }
+    void skipWhitespace() { skipWhile(kBlank, isWhitespace); }
     // Moves past the comment at m_at; false when it does not end.
     bool skipComment()
     {
@@ -190,9 +256,20 @@ private:
                 return false;
         }
     }
-    // The reference after "&" (m_at is past the "&"), appended to out; false when
-    // it is not one that is read alike here and by the parser.
-    bool readReference(std::string& out)
+    // Appends to the texts being built (nothing when only checking).
+    void append(std::string_view what)
+    {
+        if (m_build != nullptr)
+            m_build->texts.append(what);
+    }
+    void append(char c)
+    {
+        if (m_build != nullptr)
+            m_build->texts += c;
+    }
+    // The reference after "&" (m_at is past the "&"), appended; false when it is
+    // not one that is read alike here and by the parser.
+    bool readReference()
     {
         static constexpr std::pair<std::string_view, char> kNamed[] = {
             {"amp;", '&'}, {"quot;", '"'}, {"apos;", '\''}, {"lt;", '<'}, {"gt;", '>'}};
@@ -207,14 +284,14 @@ private:
             if (same)
             {
                 m_at += name.size();
-                out += c;
+                append(c);
                 return true;
             }
         }
-        if (peek(m_at) != '#')
+        if (!at('#'))
             return false;
         ++m_at;
-        const bool hex = peek(m_at) == 'x' || peek(m_at) == 'X';
+        const bool hex = at('x') || at('X');
         if (hex)
             ++m_at;
         uint32_t code = 0;
@@ -232,185 +309,204 @@ private:
         char utf8[8] = {};
         juce::CharPointer_UTF8 p(utf8);
         p.write(static_cast<juce::juce_wchar>(code));
-        out.append(utf8, static_cast<size_t>(p.getAddress() - utf8));
+        append(std::string_view(utf8, static_cast<size_t>(p.getAddress() - utf8)));
         return true;
     }
-    // Adds a text element to parent (null when only checking).
-    void addText(juce::XmlElement* parent, std::string_view text)
+
+    // Adds a node under parent (kNone for the element read); its index. The
+    // text of a text node is what was appended to the texts since textStart.
+    size_t addNode(size_t parent, std::string_view name, size_t textStart)
     {
-        if (parent != nullptr)
-            parent->addChildElement(juce::XmlElement::createTextElement(
-                juce::String::fromUTF8(text.data(), static_cast<int>(text.size()))));
+        auto& nodes = m_build->nodes;
+        const size_t index = nodes.size();
+        Building::RawNode node;
+        node.name = name;
+        node.textAt = textStart;
+        node.textLength = m_build->texts.size() - textStart;
+        node.firstAttribute = m_build->attributes.size();
+        nodes.push_back(node);
+        if (parent != Building::kNone)
+        {
+            Building::RawNode& p = nodes[parent];
+            if (p.lastChild == Building::kNone)
+                p.firstChild = index;
+            else
+                nodes[p.lastChild].nextSibling = index;
+            p.lastChild = index;
+        }
+        return index;
     }
 
-    // An element read: ok, and when building, the element.
-    struct Read
-    {
-        bool ok = false;
-        std::unique_ptr<juce::XmlElement> element;
-    };
-
-    Read readElement()
+    bool readElement(size_t parent)
     {
         // The nesting limit holds here too (one level is the root's).
-        if (peek(m_at) != '<' || m_depth >= kMaxNesting - 1)
-            return {};
+        if (!at('<') || m_depth >= kMaxNesting - 1)
+            return false;
         ++m_depth;
-        Read result = readElementAt();
+        const bool read = readElementAt(parent);
         --m_depth;
-        return result;
+        return read;
     }
 
-    Read readElementAt()
+    // Reads an attribute's quoted value (m_at at the quote), appended.
+    bool readAttributeValue()
+    {
+        const char quote = m_at < m_text.size() ? m_text[m_at] : '\0';
+        if (quote != '"' && quote != '\'')
+            return false;
+        ++m_at;
+        for (;;)
+        {
+            if (m_at >= m_text.size())
+                return false;
+            const char c = m_text[m_at];
+            if (c == quote)
+            {
+                ++m_at;
+                return true;
+            }
+            if (c == '&')
+            {
+                ++m_at;
+                if (!readReference())
+                    return false;
+                continue;
+            }
+            size_t end = m_at;
+            while (end < m_text.size() && m_text[end] != quote && m_text[end] != '&')
+                ++end;
+            append(m_text.substr(m_at, end - m_at));
+            m_at = end;
+        }
+    }
+
+    // Reads a text, from its leading blanks on (m_at), up to the next markup
+    // other than a comment; CR LF and a lone CR become LF.
+    bool readText()
+    {
+        for (;;)
+        {
+            size_t end = m_at;
+            while (end < m_text.size() && (kClasses[byteAt(end)] & kTextStop) == 0)
+                ++end;
+            append(m_text.substr(m_at, end - m_at));
+            m_at = end;
+            if (m_at >= m_text.size())
+                return false;
+            const char c = m_text[m_at];
+            if (c == '<')
+            {
+                if (!startsWith("<!--"))
+                    return true;
+                if (!skipComment())
+                    return false;
+            }
+            else if (c == '&')
+            {
+                ++m_at;
+                if (!readReference())
+                    return false;
+            }
+            else // '\r'
+            {
+                ++m_at;
+                if (!at('\n'))
+                    append('\n');
+            }
+        }
+    }
+
+    bool readElementAt(size_t parent)
     {
         ++m_at;
         const std::string_view name = readName();
         if (name.empty())
-            return {};
+            return false;
         if (m_outerName.empty())
             m_outerName = name;
-        // Nothing is made when only checking.
-        std::unique_ptr<juce::XmlElement> element;
-        if (m_build)
-            element = std::make_unique<juce::XmlElement>(m_names.get(name));
-        std::vector<std::string_view> attributeNames;
+        const size_t node = m_build != nullptr ? addNode(parent, name, m_build->texts.size()) : Building::kNone;
+        m_seen.clear();
         for (;;)
         {
             skipWhitespace();
             if (startsWith("/>"))
             {
                 m_at += 2;
-                return {true, std::move(element)};
+                return true;
             }
-            if (peek(m_at) == '>')
+            if (at('>'))
             {
                 ++m_at;
                 break;
             }
             const std::string_view attribute = readName();
             if (attribute.empty())
-                return {};
+                return false;
             // The parser keeps both of a repeated name; a tree keeps one.
-            if (std::find(attributeNames.begin(), attributeNames.end(), attribute) != attributeNames.end())
-                return {};
-            attributeNames.push_back(attribute);
+            if (std::find(m_seen.begin(), m_seen.end(), attribute) != m_seen.end())
+                return false;
+            m_seen.push_back(attribute);
             skipWhitespace();
-            if (peek(m_at) != '=')
-                return {};
+            if (!at('='))
+                return false;
             ++m_at;
             skipWhitespace();
-            const uint32_t quote = peek(m_at);
-            if (quote != '"' && quote != '\'')
-                return {};
-            ++m_at;
-            std::string value;
-            for (;;)
+            const size_t valueStart = m_build != nullptr ? m_build->texts.size() : 0;
+            if (!readAttributeValue())
+                return false;
+            if (m_build != nullptr)
             {
-                const uint32_t c = peek(m_at);
-                if (c == kEnd)
-                    return {};
-                if (c == quote)
-                {
-                    ++m_at;
-                    break;
-                }
-                if (c == '&')
-                {
-                    ++m_at;
-                    if (!readReference(value))
-                        return {};
-                    continue;
-                }
-                size_t end = m_at;
-                while (end < m_text.size() && m_text[end] != static_cast<char>(quote) && m_text[end] != '&')
-                    ++end;
-                value.append(m_text.substr(m_at, end - m_at));
-                m_at = end;
+                m_build->attributes.push_back({attribute, valueStart, m_build->texts.size() - valueStart});
+                ++m_build->nodes[node].attributeCount;
             }
-            if (m_build)
-                element->setAttribute(m_names.get(attribute),
-                                      juce::String::fromUTF8(value.data(), static_cast<int>(value.size())));
         }
         // The children, up to the end tag (whatever name it gives).
         for (;;)
         {
             const size_t beforeBlanks = m_at;
             if (!skipWhitespaceAndComments() || m_at >= m_text.size())
-                return {};
+                return false;
             if (startsWith("</"))
             {
                 const size_t end = m_text.find('>', m_at);
                 if (end == std::string_view::npos)
-                    return {};
+                    return false;
                 m_at = end + 1;
-                return {true, std::move(element)};
+                return true;
             }
             if (startsWith("<![CDATA["))
             {
                 const size_t end = m_text.find("]]>", m_at + 9);
                 if (end == std::string_view::npos)
-                    return {};
-                addText(element.get(), m_text.substr(m_at + 9, end - m_at - 9));
+                    return false;
+                const size_t textStart = m_build != nullptr ? m_build->texts.size() : 0;
+                append(m_text.substr(m_at + 9, end - m_at - 9));
+                if (m_build != nullptr)
+                    addNode(node, {}, textStart);
                 m_at = end + 3;
                 continue;
             }
-            if (peek(m_at) == '<')
+            if (at('<'))
             {
                 if (startsWith("<!") || startsWith("<?"))
-                    return {};
-                Read child = readElement();
-                if (!child.ok)
-                    return {};
-                if (m_build)
-                    element->addChildElement(child.element.release());
+                    return false;
+                if (!readElement(node))
+                    return false;
                 continue;
             }
-            // A text, from its leading blanks on, up to the next markup other
-            // than a comment; CR LF and a lone CR become LF.
             m_at = beforeBlanks;
-            std::string text;
-            for (;;)
-            {
-                const uint32_t c = peek(m_at);
-                if (c == kEnd)
-                    return {};
-                if (c == '<')
-                {
-                    if (!startsWith("<!--"))
-                        break;
-                    if (!skipComment())
-                        return {};
-                    continue;
-                }
-                if (c == '&')
-                {
-                    ++m_at;
-                    if (!readReference(text))
-                        return {};
-                    continue;
-                }
-                if (c == '\r')
-                {
-                    ++m_at;
-                    if (peek(m_at) != '\n')
-                        text += '\n';
-                    continue;
-                }
-                // A run of plain characters in one go.
-                size_t end = m_at;
-                while (end < m_text.size() && m_text[end] != '<' && m_text[end] != '&' && m_text[end] != '\r')
-                    ++end;
-                text.append(m_text.substr(m_at, end - m_at));
-                m_at = end;
-            }
-            addText(element.get(), text);
+            const size_t textStart = m_build != nullptr ? m_build->texts.size() : 0;
+            if (!readText())
+                return false;
+            if (m_build != nullptr)
+                addNode(node, {}, textStart);
         }
     }
 
     std::string_view m_text;
-    SongListStream::Names& m_names;
+    std::vector<std::string_view>& m_seen;
+    Building* m_build;
     size_t m_at = 0;
-    bool m_build = true;
     int m_depth = 0;
     std::string_view m_outerName;
 };
@@ -650,16 +746,23 @@ bool SongListStream::open(const juce::File& file, juce::StringRef childName)
             break;
     }
     bool rootIsEmpty = false;
+    const size_t rootStart = i;
     if (w.at(i) != '<' || w.startsWith(i, "<!") || w.startsWith(i, "</") || !skipTag(w, i, rootIsEmpty))
         return refuse();
     {
         const std::string_view prolog = w.text(0, i);
         if (!qm::platform::isValidUtf8(prolog) || !qm::hasSafeXmlStructure(prolog, kMaxNesting))
             return refuse();
-        // The root alone: its start tag closed at once.
+        // The root alone: its start tag closed at once. The library's parser
+        // looks for the end of a reference it does not know in all the text
+        // that follows, so its reading of the tag alone may not be its reading
+        // in the whole document: the tag must also read here, where such a
+        // reference is refused.
         std::string alone(prolog);
         if (!rootIsEmpty)
             alone.insert(alone.size() - 1, "/");
+        if (!ElementParser(std::string_view(alone).substr(rootStart), m_seenAttributes, nullptr).read())
+            return refuse();
         m_root = parsePiece(alone);
         if (m_root == nullptr)
             return refuse();
@@ -698,6 +801,9 @@ bool SongListStream::open(const juce::File& file, juce::StringRef childName)
         bool blankOnly = true;
         for (const char c : between)
             blankOnly = blankOnly && isBlank(c);
+        // The library's parser refuses a text alone that holds a reference it
+        // does not know without its end, which in the whole document it may
+        // look for far beyond the text.
         if (!blankOnly && parsePiece("<a>" + std::string(between) + "</a>") == nullptr)
             return refuse();
         w.drop(i);
@@ -717,7 +823,7 @@ bool SongListStream::open(const juce::File& file, juce::StringRef childName)
         std::string_view name;
         for (;;)
         {
-            ElementParser parser(w.text(0, w.buffered()), *m_names);
+            ElementParser parser(w.text(0, w.buffered()), m_seenAttributes, nullptr);
             if (parser.readPrefix(end))
             {
                 name = parser.name();
@@ -740,19 +846,77 @@ bool SongListStream::open(const juce::File& file, juce::StringRef childName)
     return true;
 }
 
-std::unique_ptr<juce::XmlElement> SongListStream::readChild(size_t index)
+bool SongListStream::readChild(size_t index, Element& into)
 {
+    into.m_nodes.clear();
+    into.m_attributes.clear();
+    into.m_building->clear();
     if (m_fd < 0 || index >= m_children.size())
-        return nullptr;
+        return false;
     const Piece piece = m_children[index];
-    std::string bytes(static_cast<size_t>(piece.length), '\0');
+    std::string& bytes = into.m_bytes;
+    bytes.resize(static_cast<size_t>(piece.length));
     if (qm::platform::readAt(m_fd, bytes.data(), bytes.size(), static_cast<int64_t>(piece.offset)) != bytes.size())
-        return nullptr;
+        return false;
     // The bytes that passed the checks when the file was opened need not pass
     // them again; changed ones must.
     const bool unchanged = std::hash<std::string_view>()(bytes) == piece.hash;
     if (!unchanged && !isSafeChild(bytes))
+        return false;
+    Element::Building& building = *into.m_building;
+    if (!ElementParser(bytes, m_seenAttributes, &building).read())
+    {
+        building.clear();
+        return false;
+    }
+    // The nodes as the reader recorded them, now that the texts no longer grow.
+    into.m_attributes.resize(building.attributes.size());
+    for (size_t i = 0; i < building.attributes.size(); ++i)
+    {
+        const auto& raw = building.attributes[i];
+        into.m_attributes[i] = {raw.name, std::string_view(building.texts).substr(raw.valueAt, raw.valueLength)};
+    }
+    into.m_nodes.resize(building.nodes.size());
+    auto nodeAt = [&](size_t i) { return i == Element::Building::kNone ? nullptr : &into.m_nodes[i]; };
+    for (size_t i = 0; i < building.nodes.size(); ++i)
+    {
+        const auto& raw = building.nodes[i];
+        Node& node = into.m_nodes[i];
+        node.name = raw.name;
+        node.text = std::string_view(building.texts).substr(raw.textAt, raw.textLength);
+        node.attributes = std::span<const Attribute>(into.m_attributes).subspan(raw.firstAttribute, raw.attributeCount);
+        node.firstChild = nodeAt(raw.firstChild);
+        node.nextSibling = nodeAt(raw.nextSibling);
+    }
+    return true;
+}
+
+namespace
+{
+// The node as the XML library's element, its names made through `names`.
+std::unique_ptr<juce::XmlElement> toXmlElement(const SongListStream::Node& node, SongListStream::Names& names)
+{
+    auto element = std::make_unique<juce::XmlElement>(names.get(node.name));
+    for (const auto& attribute : node.attributes)
+        element->setAttribute(names.get(attribute.name),
+                              juce::String::fromUTF8(attribute.value.data(), static_cast<int>(attribute.value.size())));
+    for (const auto* child = node.firstChild; child != nullptr; child = child->nextSibling)
+    {
+        if (child->isText())
+            element->addChildElement(juce::XmlElement::createTextElement(
+                juce::String::fromUTF8(child->text.data(), static_cast<int>(child->text.size()))));
+        else
+            element->addChildElement(toXmlElement(*child, names).release());
+    }
+    return element;
+}
+} // namespace
+
+std::unique_ptr<juce::XmlElement> SongListStream::readChild(size_t index)
+{
+    Element element;
+    if (!readChild(index, element))
         return nullptr;
-    return ElementParser(bytes, *m_names).read();
+    return toXmlElement(element.root(), *m_names);
 }
 } // namespace Tavrel

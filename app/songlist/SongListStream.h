@@ -4,7 +4,9 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Tavrel
@@ -16,20 +18,74 @@ namespace Tavrel
 // start tag, each child element of the root, the texts and comments between
 // them and what follows the root. Every piece goes through the checks that
 // loadSongListDocument() makes on the whole document (a regular file within
-// the size limit, strict UTF-8, the safe-structure scan, nesting depth) and
-// through a reader of its own that reads an element as the XML library's parser
-// reads it and refuses whatever that parser refuses, as well as the two things
-// that parser reads in ways of its own (a named reference other than the five
-// predefined ones, a repeated attribute). A document is thus refused before a
+// the size limit, strict UTF-8, the safe-structure scan, nesting depth), and
+// the root's start tag and every child through a reader of its own that reads
+// an element as the XML library's parser reads it and refuses whatever that
+// parser refuses, as well as the two things that parser reads in ways of its
+// own (a named reference other than the five predefined ones, a repeated
+// attribute). A document is thus refused before a
 // single child is handed out, and a child read here is the element the whole
 // parse gives. open() remembers where the children named as asked lie (and a
-// hash of their bytes); readChild() reads them again, one at a time. Memory
-// holds one piece and up to two chunks of 1 MiB of the file at a time.
+// hash of their bytes); readChild() reads them again, one at a time, into
+// nodes of its own (the library's elements cost an allocation for every
+// element, attribute and text). Memory holds one piece and up to two chunks of
+// 1 MiB of the file at a time.
 //
 // One thread at a time. The file stays open until the stream is destroyed.
 class SongListStream
 {
 public:
+    struct Attribute
+    {
+        std::string_view name;
+        // References replaced.
+        std::string_view value;
+    };
+    // An element or a text of a child read by readChild(): what the XML
+    // library's element would hold, in the same order.
+    struct Node
+    {
+        // The element's name; empty for a text.
+        std::string_view name;
+        // A text's characters, references replaced and line ends folded.
+        std::string_view text;
+        std::span<const Attribute> attributes;
+        const Node* firstChild = nullptr;
+        const Node* nextSibling = nullptr;
+
+        bool isText() const { return name.empty(); }
+    };
+    // A child read by readChild(). Its nodes point into buffers that are
+    // kept from one child to the next, so that once they are large enough
+    // reading a child allocates nothing; they are valid until the next read.
+    class Element
+    {
+    public:
+        Element();
+        ~Element();
+        Element(const Element&) = delete;
+        Element& operator=(const Element&) = delete;
+
+        // The child itself.
+        const Node& root() const { return m_nodes.front(); }
+
+        // Makes the element named `name`, without attributes or children,
+        // in place of what it held.
+        void makeEmpty(std::string_view name);
+
+        // The reader's records while it reads, with places in texts that grow.
+        struct Building;
+
+    private:
+        friend class SongListStream;
+
+        // The child's bytes as read from the file; names point into them.
+        std::string m_bytes;
+        std::vector<Node> m_nodes;
+        std::vector<Attribute> m_attributes;
+        std::unique_ptr<Building> m_building;
+    };
+
     SongListStream();
     ~SongListStream();
 
@@ -47,9 +103,13 @@ public:
     // The number of children found by open().
     size_t childCount() const { return m_children.size(); }
 
-    // Child `index` (< childCount()) read alone from the file. Bytes that
-    // changed since open() (another hash) go through every check again; null
-    // when they no longer pass them or do not read.
+    // Child `index` (< childCount()) read alone from the file into `into`.
+    // Bytes that changed since open() (another hash) go through every check
+    // again; false (and `into` holding nothing) when they no longer pass them
+    // or do not read.
+    bool readChild(size_t index, Element& into);
+
+    // The same child as the XML library's element; null when it is refused.
     std::unique_ptr<juce::XmlElement> readChild(size_t index);
 
     // Element and attribute names, made once each.
@@ -70,5 +130,7 @@ private:
     std::unique_ptr<juce::XmlElement> m_root;
     std::vector<Piece> m_children;
     std::unique_ptr<Names> m_names;
+    // Attribute names of the element being read, to find a repeated one.
+    std::vector<std::string_view> m_seenAttributes;
 };
 } // namespace Tavrel

@@ -68,10 +68,9 @@ TrackInfo* TVSLReader::next()
     auto* record = new TrackInfo();
     // A song element that no longer reads as it did when the file was opened
     // (the file changed meanwhile) gives a record with every part missing.
-    std::unique_ptr<juce::XmlElement> element = m_stream.readChild(m_index);
-    if (element == nullptr)
-        element = std::make_unique<juce::XmlElement>("Track");
-    readTrackElement(*record, *element, m_folder, m_errorText);
+    if (!m_stream.readChild(m_index, m_element))
+        m_element.makeEmpty("Track");
+    readTrackElement(*record, m_element.root(), m_folder, m_errorText);
     if (record->getFormatName() == "WMA" && record->lossless)
         record->refreshDataSpec(*m_songReader, nullptr, false);
     ++m_index;

@@ -46,6 +46,8 @@ private:
     juce::File m_folder;
     // The document, read one song element at a time.
     SongListStream m_stream;
+    // The song element being read, its buffers kept from one song to the next.
+    SongListStream::Element m_element;
     size_t m_count = 0;
     size_t m_index = 0;
     juce::String m_errorText;

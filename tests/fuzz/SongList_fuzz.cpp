@@ -1,8 +1,9 @@
 // A song-list file is the user's work and may come from anywhere: the
 // document checks, the XML parser and every part of a track element. The
 // song-list stream, which reads the songs one at a time, must read each file
-// as the whole-document parse reads it, or refuse it, and never read what that
-// parse refuses. Each list that reads is then saved and read again, and every
+// as the whole-document parse reads it (the same elements, and the same record
+// filled from each song), or refuse it, and never read what that parse
+// refuses. Each list that reads is then saved and read again, and every
 // text of every song must come back exactly as it was read.
 
 #include <cstddef>

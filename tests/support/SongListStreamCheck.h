@@ -7,6 +7,7 @@
 
 #include "app/songlist/SongListFile.h"
 #include "app/songlist/SongListStream.h"
+#include "app/songlist/TrackInfo.h"
 
 namespace qm::test
 {
@@ -23,6 +24,55 @@ enum class StreamAgainstWhole
     Differs,
 };
 
+// Whether two records hold the same of everything a song element fills in.
+inline bool haveSameStoredParts(const Tavrel::TrackInfo& a, const Tavrel::TrackInfo& b)
+{
+    for (int field = 0; field < Tavrel::TrackInfo::kTextFieldCount; ++field)
+        if (a.text[field] != b.text[field])
+            return false;
+    if (a.bitsPerSample != b.bitsPerSample || a.sampleRate != b.sampleRate || a.compressed != b.compressed ||
+        a.lossless != b.lossless || a.formatName != b.formatName || a.channels != b.channels ||
+        a.lengthHours != b.lengthHours || a.lengthMinutes != b.lengthMinutes || a.lengthSeconds != b.lengthSeconds ||
+        a.gain != b.gain || a.balance != b.balance || a.fadeInType != b.fadeInType || a.fadeInTime != b.fadeInTime ||
+        a.fadeOutType != b.fadeOutType || a.fadeOutTime != b.fadeOutTime || a.dcCut != b.dcCut ||
+        a.readable != b.readable || a.picturePath != b.picturePath || a.dataSpecStale != b.dataSpecStale)
+        return false;
+    if (a.markers->GetCount() != b.markers->GetCount())
+        return false;
+    for (int i = 0; i < a.markers->GetCount(); ++i)
+        if (a.markers->GetAt(i) != b.markers->GetAt(i))
+            return false;
+    const CPlaylistSong& songA = *a.song;
+    const CPlaylistSong& songB = *b.song;
+    if (songA.GetSectionCount() != songB.GetSectionCount())
+        return false;
+    for (int s = 0; s < songA.GetSectionCount(); ++s)
+    {
+        const CPlaylistSection& sectionA = *songA.GetSection(s);
+        const CPlaylistSection& sectionB = *songB.GetSection(s);
+        if (sectionA.GetTrackCount() != sectionB.GetTrackCount())
+            return false;
+        for (int t = 0; t < sectionA.GetTrackCount(); ++t)
+        {
+            const CPlaylistTrack& trackA = *sectionA.GetTrack(t);
+            const CPlaylistTrack& trackB = *sectionB.GetTrack(t);
+            if (trackA.GetFileCount() != trackB.GetFileCount())
+                return false;
+            for (int f = 0; f < trackA.GetFileCount(); ++f)
+            {
+                const CPlaylistFile& fileA = *trackA.GetFile(f);
+                const CPlaylistFile& fileB = *trackB.GetFile(f);
+                if (fileA.GetPath() != fileB.GetPath() || fileA.GetStart() != fileB.GetStart() ||
+                    fileA.GetEnd() != fileB.GetEnd() || fileA.GetMediaUniqueId() != fileB.GetMediaUniqueId())
+                    return false;
+            }
+        }
+    }
+    return true;
+}
+
+// Each "Track" child is compared as the library's element and as the record
+// filled from it, read by the stream and by the whole parse.
 inline StreamAgainstWhole compareStreamWithWholeParse(const juce::File& file)
 {
     const std::unique_ptr<juce::XmlElement> whole = Tavrel::loadSongListDocument(file);
@@ -46,8 +96,21 @@ inline StreamAgainstWhole compareStreamWithWholeParse(const juce::File& file)
             continue;
         if (index >= stream.childCount())
             return StreamAgainstWhole::Differs;
-        const std::unique_ptr<juce::XmlElement> read = stream.readChild(index++);
+        const std::unique_ptr<juce::XmlElement> read = stream.readChild(index);
         if (read == nullptr || !read->isEquivalentTo(child, false))
+            return StreamAgainstWhole::Differs;
+        Tavrel::SongListStream::Element element;
+        if (!stream.readChild(index, element))
+            return StreamAgainstWhole::Differs;
+        ++index;
+        Tavrel::TrackInfo fromWhole;
+        Tavrel::TrackInfo fromStream;
+        juce::String wholeError;
+        juce::String streamError;
+        const bool wholeComplete = Tavrel::readTrackElement(fromWhole, *child, file.getParentDirectory(), wholeError);
+        const bool streamComplete =
+            Tavrel::readTrackElement(fromStream, element.root(), file.getParentDirectory(), streamError);
+        if (wholeComplete != streamComplete || wholeError != streamError || !haveSameStoredParts(fromWhole, fromStream))
             return StreamAgainstWhole::Differs;
     }
     return index == stream.childCount() ? StreamAgainstWhole::Same : StreamAgainstWhole::Differs;

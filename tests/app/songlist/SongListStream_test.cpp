@@ -31,11 +31,30 @@ std::string song(const std::string& name)
            "            <FilePath type=\"string\" option=\"absolute\">/m/a.wav</FilePath>\r\n"
            "          </File>\r\n        </Track>\r\n      </Section>\r\n    </FileInfo>\r\n  </Track>";
 }
+
+// A song with every part, its values split into several texts by comments and
+// CDATA sections, so that a part's text is the join of its pieces.
+const std::string kFullSong =
+    "<Track><Name type=\"string\">N<!-- c -->ame &amp; <![CDATA[<x>]]></Name>"
+    "<TextData><Title>T&#x41;</Title><Artist> </Artist><Album>A</Album><Genre>\xEF\xBC\xA7</Genre>"
+    "<Location>L</Location><RecDate><Year>1<!-- c -->999</Year><Month>1<![CDATA[2]]></Month><Day>3</Day></RecDate>"
+    "<RecTime><Hour>4</Hour><Minute>5</Minute><Second>6</Second></RecTime></TextData>"
+    "<DataSpec><Bit>1<!-- c -->6</Bit><SampleRate>44<![CDATA[100]]>,5</SampleRate><Compressed>true</Compressed>"
+    "<Lossless>fal<!-- c -->se</Lossless><Format>wav</Format><Channels> 2x</Channels>"
+    "<Time><Hour>1</Hour><Minute>2</Minute><Second>3.5</Second></Time></DataSpec>"
+    "<Control><Gain>-1.5</Gain><Balance>0.25</Balance><FadeIn><FadeType>1</FadeType><FadeTime>2</FadeTime></FadeIn>"
+    "<FadeOut><FadeType>2</FadeType><FadeTime>3</FadeTime></FadeOut><DCCut>1</DCCut></Control>"
+    "<FileInfo><Section><Track><File><FilePath option=\"absolute\">/m/<!-- c -->a.wav</FilePath>"
+    "<FilePath option=\"rel&#97;tive\">b.wav</FilePath><StartSample>-5</StartSample>"
+    "<StopSample>99999999999999999999</StopSample><MediaUniqueID>4294967295</MediaUniqueID></File></Track>"
+    "<Track><File><FilePath option=\"absolute\">/m/c.flac</FilePath></File></Track></Section>"
+    "<Section><Track/></Section><Picture><FilePath option=\"absolute\">/p/<![CDATA[x]]>.jpg</FilePath></Picture>"
+    "</FileInfo><Marker><Mark><Time>1.5</Time></Mark><Mark><Time>0<!-- c -->.25</Time></Mark><Mark/></Marker></Track>";
 } // namespace
 
 // Each song element is read one at a time exactly as the whole document's parse reads it,
-// and a document that parse refuses is refused before any song is handed out, however
-// far into the file the fault lies.
+// and fills the same record, and a document that parse refuses is refused before any
+// song is handed out, however far into the file the fault lies.
 TEST(SongListStream, ReadsAndRefusesAsTheWholeParse)
 {
     struct Case
@@ -61,6 +80,8 @@ TEST(SongListStream, ReadsAndRefusesAsTheWholeParse)
          kHead + "<ProjectProperties><Creator>Q</Creator></ProjectProperties>text &amp; more<!-- c -->" + song("a") +
              "<![CDATA[x]]><Track><Name>n</x></y>" + kTail,
          StreamAgainstWhole::Same},
+        {"every part of a song, values in pieces", kHead + kFullSong + song("b") + "<Track/>" + kTail,
+         StreamAgainstWhole::Same},
         {"a root without songs", kHead + kTail, StreamAgainstWhole::Same},
         {"an empty root", "<QuillmarkProject version=\"2.0\"/>", StreamAgainstWhole::Same},
         {"what follows the root", kHead + many + kTail + "<!-- c --><x/>tail", StreamAgainstWhole::Same},
@@ -81,6 +102,12 @@ TEST(SongListStream, ReadsAndRefusesAsTheWholeParse)
         // Read by the library in ways of its own that are not followed here.
         {"an undeclared named reference", kHead + song("&nbsp;") + kTail, StreamAgainstWhole::OnlyWholeReads},
         {"a repeated attribute", kHead + "<Track a=\"1\" a=\"2\"/>" + kTail, StreamAgainstWhole::OnlyWholeReads},
+        // The library's parser looks for the end of such a reference in all that follows, far
+        // beyond the tag or text that holds it.
+        {"an undeclared reference in the root's start tag", "<QuillmarkProject version=\"1&\">" + song("&amp;") + kTail,
+         StreamAgainstWhole::BothRefuse},
+        {"an undeclared reference between the songs", kHead + "x & y" + song("a") + ";" + kTail,
+         StreamAgainstWhole::OnlyWholeReads},
     };
     qm::test::TempFolder folder;
     for (const Case& c : cases)
