@@ -145,8 +145,10 @@ TEST_F(Quit, WhileTheStartOfABurnAsksItsQuestion)
         ASSERT_TRUE(asked) << "the question about the short song; " << Log();
         if (c.sigterm)
             Kill("TERM");
-        else
-            EXPECT_EQ(qm::test::runCommand(std::string(QM_WINDOWS_TOOL) + " close " + window), 0);
+        else // to the main window as it is now (the framework may have made its X window again)
+            EXPECT_EQ(
+                qm::test::runCommand(std::string(QM_WINDOWS_TOOL) + " close " + Window("[^ ]+\\.qmpl\\*? - QUILLMARK")),
+                0);
         const std::string question = Window("Burn Disc");
         ASSERT_FALSE(question.empty()) << Log();
         Capture("Quit", std::string("burn-start-question-") + c.name);
