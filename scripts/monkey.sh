@@ -540,18 +540,31 @@ choose_and_perform() {
 }
 
 # The end of a seed: SIGTERM, and boxes answered with Return, until the
-# program has gone (a minute at most).
+# program has gone (a minute at most). Return presses the button that has
+# the keyboard focus, the first one: it answers the question whether to stop
+# a session and quit with No, and the program rightly goes on. So whenever
+# no box has been up for two seconds, SIGTERM goes again.
 finish_program() {
   program_alive || { [ "$pid" -gt 0 ] && check_exit; return; }
   echo "# finishing with SIGTERM" >>"$log"
   kill -TERM "$pid" 2>/dev/null
-  local end=$(($(date +%s) + 60)) line
+  local end=$(($(date +%s) + 60)) line boxes quiet=0
   while program_alive && [ "$(date +%s)" -lt "$end" ]; do
     sleep 1
     watch_process || return 1
+    boxes=0
     while read -r line; do
-      case "$line" in *" - QUILLMARK") ;; *) timeout 5 xdotool windowfocus "${line%% *}" key Return 2>/dev/null ;; esac
+      case "$line" in
+        *" - QUILLMARK") ;;
+        *) boxes=1; timeout 5 xdotool windowfocus "${line%% *}" key Return 2>/dev/null ;;
+      esac
     done < <(windows_now)
+    quiet=$((boxes == 0 ? quiet + 1 : 0))
+    if [ "$quiet" -ge 2 ] && program_alive; then
+      echo "# SIGTERM again: no box is up and the program runs on" >>"$log"
+      kill -TERM "$pid" 2>/dev/null
+      quiet=0
+    fi
   done
   if program_alive; then
     fail "the program did not end within a minute of SIGTERM; its windows: $(windows_now | cut -d' ' -f6- | paste -sd'|')"
