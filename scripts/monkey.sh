@@ -539,31 +539,36 @@ choose_and_perform() {
   perform "$action" "$name" "$args"
 }
 
-# The end of a seed: SIGTERM, and boxes answered with Return, until the
-# program has gone (a minute at most). Return presses the button that has
-# the keyboard focus, the first one: it answers the question whether to stop
-# a session and quit with No, and the program rightly goes on. So whenever
-# no box has been up for two seconds, SIGTERM goes again.
+# The end of a seed: SIGTERM, and boxes answered, until the program has gone
+# (a minute at most). A box gets "y" and then Return: "y" is the letter of
+# the Yes that the question whether to stop a session and quit needs, which
+# Return would answer No (Return presses the button with the keyboard focus,
+# the first one); other boxes are answered by Return. A quit that is still
+# open after that (a question answered No earlier, a refused start) is asked
+# for again: SIGTERM every five seconds.
 finish_program() {
   program_alive || { [ "$pid" -gt 0 ] && check_exit; return; }
   echo "# finishing with SIGTERM" >>"$log"
   kill -TERM "$pid" 2>/dev/null
-  local end=$(($(date +%s) + 60)) line boxes quiet=0
+  local end=$(($(date +%s) + 60)) line since=0 id
   while program_alive && [ "$(date +%s)" -lt "$end" ]; do
     sleep 1
     watch_process || return 1
-    boxes=0
     while read -r line; do
       case "$line" in
         *" - QUILLMARK") ;;
-        *) boxes=1; timeout 5 xdotool windowfocus "${line%% *}" key Return 2>/dev/null ;;
+        *)
+          id=${line%% *}
+          timeout 5 xdotool windowfocus "$id" key y 2>/dev/null
+          sleep 0.3
+          timeout 5 xdotool windowfocus "$id" key Return 2>/dev/null ;;
       esac
     done < <(windows_now)
-    quiet=$((boxes == 0 ? quiet + 1 : 0))
-    if [ "$quiet" -ge 2 ] && program_alive; then
-      echo "# SIGTERM again: no box is up and the program runs on" >>"$log"
+    since=$((since + 1))
+    if [ "$since" -ge 5 ] && program_alive; then
+      echo "# SIGTERM again: the program runs on" >>"$log"
       kill -TERM "$pid" 2>/dev/null
-      quiet=0
+      since=0
     fi
   done
   if program_alive; then
