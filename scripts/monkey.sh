@@ -549,19 +549,37 @@ choose_and_perform() {
   perform "$action" "$name" "$args"
 }
 
-# The end of a seed: SIGTERM, and boxes answered with Return, until the
-# program has gone (a minute at most).
+# The end of a seed: SIGTERM, and boxes answered, until the program has gone
+# (a minute at most). A box gets "y" and then Return: "y" is the letter of
+# the Yes that the question whether to stop a session and quit needs, which
+# Return would answer No (Return presses the button with the keyboard focus,
+# the first one); other boxes are answered by Return. A quit that is still
+# open after that (a question answered No earlier, a refused start) is asked
+# for again: SIGTERM every five seconds.
 finish_program() {
   program_alive || { [ "$pid" -gt 0 ] && check_exit; return; }
   echo "# finishing with SIGTERM" >>"$log"
   kill -TERM "$pid" 2>/dev/null
-  local end=$(($(date +%s) + 60)) line
+  local end=$(($(date +%s) + 60)) line since=0 id
   while program_alive && [ "$(date +%s)" -lt "$end" ]; do
     sleep 1
     watch_process || return 1
     while read -r line; do
-      case "$line" in *" - QUILLMARK") ;; *) timeout 5 xdotool windowfocus "${line%% *}" key Return 2>/dev/null ;; esac
+      case "$line" in
+        *" - QUILLMARK") ;;
+        *)
+          id=${line%% *}
+          timeout 5 xdotool windowfocus "$id" key y 2>/dev/null
+          sleep 0.3
+          timeout 5 xdotool windowfocus "$id" key Return 2>/dev/null ;;
+      esac
     done < <(windows_now)
+    since=$((since + 1))
+    if [ "$since" -ge 5 ] && program_alive; then
+      echo "# SIGTERM again: the program runs on" >>"$log"
+      kill -TERM "$pid" 2>/dev/null
+      since=0
+    fi
   done
   if program_alive; then
     fail "the program did not end within a minute of SIGTERM; its windows: $(windows_now | cut -d' ' -f6- | paste -sd'|')"

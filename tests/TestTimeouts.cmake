@@ -24,3 +24,4 @@ qm_long_test("MenuLooks.MenusShortcutsAndAbout" 25)
 qm_long_test("Actions.AddingSongs" 25)
 # Three starts of the sanitizer-built program, each waited for by its window.
 qm_long_test("Program.StartQuitCrashAndSignals" 30)
+qm_long_test("Quit.WhileTheStartOfABurnAsksItsQuestion" 25)

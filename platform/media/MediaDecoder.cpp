@@ -517,14 +517,22 @@ struct MediaDecoder::Impl
     // Where the codec's frames have a fixed length, the index is snapped to
     // the nearest frame start: containers may state packet durations that
     // differ from what the codec decodes, or only to the millisecond.
+    // Damaged files may carry timestamps anywhere in the 64-bit range, and the
+    // first frame may have none: the index then saturates at the ends of the
+    // range, which the callers take as no place on the timeline.
     int64_t indexOf(int64_t ts) const
     {
+        constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+        constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+        int64_t since = 0;
+        if (refPts == AV_NOPTS_VALUE || ts == AV_NOPTS_VALUE || __builtin_sub_overflow(ts, refPts, &since))
+            since = ts > refPts ? kMax : kMin;
         const int64_t rate = audio[chosen].sampleRate;
-        const int64_t idx =
-            av_rescale_rnd(ts - refPts, static_cast<int64_t>(st->time_base.num) * rate, st->time_base.den,
-                           static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
-        if (!snapToGrid || grid <= 0 || idx == std::numeric_limits<int64_t>::min() ||
-            idx == std::numeric_limits<int64_t>::max())
+        const int64_t idx = av_rescale_rnd(since, static_cast<int64_t>(st->time_base.num) * rate, st->time_base.den,
+                                           static_cast<AVRounding>(AV_ROUND_NEAR_INF | AV_ROUND_PASS_MINMAX));
+        // Far beyond any stream's length nothing is snapped (and the snapping
+        // cannot overflow).
+        if (!snapToGrid || grid <= 0 || idx == kMin || idx == kMax || std::llabs(idx) > (int64_t{1} << 62))
             return idx;
         // Frame starts are 0 and phase + k * grid.
         const int64_t g = grid;
@@ -558,9 +566,11 @@ struct MediaDecoder::Impl
         if (ts == AV_NOPTS_VALUE || refPts == AV_NOPTS_VALUE)
             return expected;
         const int64_t at = indexOf(ts);
+        if (at < 0)
+            return expected;
         const int64_t gap = at - expected;
         const int64_t maxGap = kMaxGapSeconds * static_cast<int64_t>(audio[chosen].sampleRate);
-        if (std::llabs(gap) <= timestampTolerance() || gap > maxGap || at < 0)
+        if (std::llabs(gap) <= timestampTolerance() || gap > maxGap)
             return expected;
         return at;
     }
@@ -594,11 +604,16 @@ struct MediaDecoder::Impl
         return true;
     }
 
+    // The timestamp of a frame index (refPts known); saturated like indexOf.
     int64_t timestampOf(int64_t index) const
     {
         const int64_t rate = audio[chosen].sampleRate;
-        return refPts +
-               av_rescale_rnd(index, st->time_base.den, static_cast<int64_t>(st->time_base.num) * rate, AV_ROUND_DOWN);
+        const int64_t offset =
+            av_rescale_rnd(index, st->time_base.den, static_cast<int64_t>(st->time_base.num) * rate, AV_ROUND_DOWN);
+        int64_t ts = 0;
+        if (offset == std::numeric_limits<int64_t>::min() || __builtin_add_overflow(refPts, offset, &ts))
+            return offset < 0 ? std::numeric_limits<int64_t>::min() + 1 : std::numeric_limits<int64_t>::max();
+        return ts;
     }
 
     void resetReading()
@@ -661,9 +676,13 @@ struct MediaDecoder::Impl
 
     // Seeks the demuxer to land before `target` with at least the pre-roll
     // between, and decodes forward to it. False when the landing could not be
-    // placed exactly; the caller then decodes from the start.
+    // placed exactly, or when the stream ended before the target; the caller
+    // then decodes from the start.
     bool seekByTimestamp(uint64_t target)
     {
+        // Without the first frame's timestamp there is no timeline to seek on.
+        if (refPts == AV_NOPTS_VALUE)
+            return false;
         int64_t back = 2 * preroll;
         for (int attempt = 0; attempt < 5; ++attempt, back *= 4)
         {
@@ -682,11 +701,15 @@ struct MediaDecoder::Impl
             if (r <= 0 || frameTimestamp() == AV_NOPTS_VALUE || frameStart(0) < 0)
                 return false;
             const int64_t start = indexOf(frameTimestamp());
-            if (start < 0 || start + preroll > static_cast<int64_t>(target))
+            if (start < 0 || start > static_cast<int64_t>(target) - preroll)
                 continue; // landed too late for the decoder to settle: further back
-            if (!settleAt(start, target))
-                return !failed; // the stream ended before the target: at its end
-            return true;
+            // An end before the target need not be the stream's: a stream
+            // without an index (raw AAC) is found again after a seek by its
+            // frame headers, and in damaged data a false header can lead
+            // the demuxer along another chain of frames than a straight read
+            // takes, one that ends early. Decoding from the start says where
+            // the stream really ends.
+            return settleAt(start, target);
         }
         return false;
     }

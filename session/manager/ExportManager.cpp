@@ -64,7 +64,12 @@ bool ExportManager::startSession(std::unique_ptr<ExportSession> session)
     previous.reset();
 
     started->AddListener(this);
-    if (started->start())
+    bool running = false;
+    {
+        const juce::ScopedValueSetter<bool> starting(m_starting, true);
+        running = started->start();
+    }
+    if (running)
         return true;
 
     std::unique_ptr<ExportSession> failed;

@@ -63,6 +63,11 @@ public:
     // the next starts); null when there is none.
     ExportSession* getStoredSession() const { return m_session.get(); }
 
+    // Message thread: true while the stored session's start runs its checks
+    // and asks its questions. Nothing of its work runs yet, and a start that
+    // is refused deletes the session without any end being reported.
+    bool isStartingSession() const { return m_starting; }
+
     // Message thread: true while the stored session waits for the answer to
     // whether it should write its disc image again. Its disc write is over
     // then; nothing is being written.
@@ -97,6 +102,7 @@ private:
     std::unique_ptr<ExportSession> m_session;
     bool m_busy = false;
     bool m_askingToRepeat = false;
+    bool m_starting = false;
     // Counts the sessions stored so far; tags posted progress.
     std::uint64_t m_serial = 0;
     CCriticalSection m_lock;

@@ -2,7 +2,8 @@
 # Remakes the seed files of the fuzz targets (tests/fuzz/seeds/<target>/) with
 # sox, ffmpeg and python3. Run by hand; the seeds are kept in the tree so that
 # every test run goes over them. The song-list seeds written by the program
-# itself are kept as they are (they are not remade here).
+# itself and the inputs on which fuzzing found a fault are kept as they are
+# (they are not remade here).
 set -euo pipefail
 seeds="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/seeds"
 work="$(mktemp -d)"

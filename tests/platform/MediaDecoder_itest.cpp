@@ -458,6 +458,40 @@ TEST(MediaDecoder, DecodingGoesOnPastDamage)
     EXPECT_GT(qm::test::findLag(sourceTail, decodedTail, 4000, 4000, 7000).correlation, 0.999);
 }
 
+// A damaged raw AAC stream (found by fuzzing, kept with the fuzz seeds): after
+// a seek by timestamps the demuxer finds its frames again along other frame
+// headers than a straight read takes, and that chain ends early. Every seek
+// must still land where asked and read what a straight read reads there,
+// not end the stream before its length.
+TEST(MediaDecoder, SeeksInADamagedRawAacStreamAgreeWithAStraightRead)
+{
+    const std::filesystem::path file =
+        std::filesystem::path(QM_SOURCE_DIR) / "tests/fuzz/seeds/media_decoder/adts_other_frames_after_seek.aac";
+    MediaDecoder d;
+    ASSERT_EQ(d.open(file.string()), MediaOpenResult::Ok);
+    ASSERT_EQ(d.containerName(), "aac");
+    ASSERT_EQ(d.chooseAudioStream(0), MediaChooseResult::Ok);
+    const uint64_t length = d.length();
+    const auto straight = decodeAll(d, 1024);
+    ASSERT_EQ(straight[0].size(), length);
+    ASSERT_GT(length, 16384u) << "long enough to be sought by timestamps";
+    for (const uint64_t target : {length / 2, length / 3, length * 3 / 4, length - 1, length / 2})
+    {
+        SCOPED_TRACE(target);
+        ASSERT_TRUE(d.seek(target));
+        EXPECT_EQ(d.position(), target);
+        EXPECT_FALSE(d.atEnd());
+        EXPECT_EQ(d.length(), length);
+        std::vector<int32_t> l(1000), r(1000);
+        int32_t* ch[2] = {l.data(), r.data()};
+        const uint32_t n = d.read(ch, 1000, 0);
+        ASSERT_EQ(n, std::min<uint64_t>(1000, length - target));
+        EXPECT_FALSE(d.readFailed());
+        EXPECT_TRUE(std::equal(l.begin(), l.begin() + n, straight[0].begin() + static_cast<long>(target)));
+        EXPECT_TRUE(std::equal(r.begin(), r.begin() + n, straight[1].begin() + static_cast<long>(target)));
+    }
+}
+
 // A loud square wave overshoots full scale once encoded lossily. Float reads
 // keep the overshoot for a later gain stage; integer reads clip as they must.
 TEST(MediaDecoder, FloatReadsKeepSamplesAboveFullScale)

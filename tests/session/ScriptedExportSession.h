@@ -9,7 +9,9 @@
 // A session of a chosen title whose thread runs the test's script (raising
 // the session's events from its own thread, as a real session does), and
 // whose outcome and failure text the test sets. The destructor stops the
-// script (`stop`) and waits for its thread.
+// script (`stop`) and waits for its thread. The test may give the start
+// checks of its own (`checks`), run on the starting (message) thread as a
+// real session's checks and questions are: false refuses the start.
 class ScriptedExportSession final : public Tavrel::ExportSession
 {
 public:
@@ -30,6 +32,8 @@ public:
     const char* getTitleKey() const override { return m_title; }
     bool start() override
     {
+        if (checks && !checks(*this))
+            return false;
         m_thread = std::thread([this] { m_script(*this); });
         return true;
     }
@@ -53,6 +57,7 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
 
+    std::function<bool(ScriptedExportSession&)> checks;
     std::atomic<bool> stop{false};
     std::atomic<int> cancels{0};
     std::atomic<bool> succeeded{true};

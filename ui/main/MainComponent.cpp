@@ -469,7 +469,18 @@ void MainComponent::quitSafely()
     releaseHiddenModalSheets();
     if (yes)
     {
-        if (runningKind() != kNoSession)
+        if (exports->isStartingSession())
+        {
+            // The quit came while the session's start asks its questions:
+            // nothing of its work runs yet, and a refused start never
+            // reports an end (nor does the controller keep a quit across a
+            // start), so waiting for one would lose the quit. The quit ends
+            // the start's question as a refusal; the cancel stops anything
+            // the start would still begin.
+            exports->cancelSession();
+            CTVHost::QuitApplication();
+        }
+        else if (runningKind() != kNoSession)
         {
             // The controller quits when it hears that the session has ended.
             m_host.SetQuitAfterSession(true);

@@ -50,7 +50,8 @@ public:
     ~MainComponent() override;
 
     // The quit logic: at once without a session; during one the user is
-    // asked (an erase cannot be interrupted).
+    // asked (an erase cannot be interrupted). Yes quits once the session has
+    // ended, or at once while the session's start is still asking.
     void quitSafely();
 
     juce::Label& getSongIndexLabel() { return *m_songIndex; }

@@ -8,8 +8,9 @@
 
 // The built program quits while an in-place editor of the song list is open
 // and holds the keyboard focus: by Ctrl+Q, by the window's close message and
-// by SIGTERM. Each ends with status 0 and the normal-quit mark, so the next
-// start asks no crash question.
+// by SIGTERM; and while the start of a burn asks its question. Each ends with
+// status 0 and the normal-quit mark, so the next start asks no crash
+// question.
 namespace
 {
 namespace fs = std::filesystem;
@@ -28,6 +29,24 @@ protected:
     {
         qm::test::runCommand("xdotool mousemove " + std::to_string(point.x) + " " + std::to_string(point.y) +
                              " click --repeat 2 --delay 80 1");
+    }
+    // Waits up to a minute for the program to end; one that is still running
+    // then is killed, so that it never outlives its case. Its exit status, or
+    // -1 when it had to be killed.
+    int FinishOrKill()
+    {
+        const std::string stat = "/proc/" + std::to_string(Pid()) + "/stat";
+        const bool ended = qm::test::PumpUntil(
+            [&] {
+                const std::string text = Read(stat);
+                const auto close = text.rfind(") ");
+                return close == std::string::npos || text.compare(close + 2, 1, "Z") == 0;
+            },
+            60);
+        if (!ended)
+            Kill("KILL");
+        const int status = Finish();
+        return ended ? status : -1;
     }
 };
 
@@ -87,6 +106,57 @@ TEST_F(Quit, WhileAnInPlaceEditorHoldsTheFocus)
         EXPECT_EQ(Finish(), 0) << Log();
         EXPECT_EQ(NormalQuit(), 1);
         EXPECT_EQ(Log().find("Sanitizer"), std::string::npos) << Log();
+    }
+}
+
+// A quit while the start of a burn asks whether songs too short for an audio
+// CD may be lengthened with silence: by SIGTERM and by the window's close
+// message, the question to stop burning and shut down answered Yes by its
+// letter. Nothing of the burn runs yet, so the program ends at once.
+TEST_F(Quit, WhileTheStartOfABurnAsksItsQuestion)
+{
+    const fs::path song = home.path() / "short song.wav";
+    qm::test::WriteWav(song, 44100, 2, 44100, false, [](int, int) { return 0.1f; });
+    const fs::path burned = home.path() / "burned";
+    qm::test::ScopedEnv burnImages{"QUILLMARK_BURN_IMAGES", burned.string()};
+    const struct
+    {
+        const char* name;
+        bool sigterm;
+    } cases[] = {{"SIGTERM", true}, {"close", false}};
+    ASSERT_EQ(qm::test::runCommand(std::string(QM_WINDOWS_TOOL) + " list >/dev/null"), 0);
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        Start(qm::test::shellQuote(song.string()));
+        const std::string window = Window("[^ ]+\\.qmpl\\*? - QUILLMARK");
+        ASSERT_FALSE(window.empty()) << Log();
+        ASSERT_TRUE(BackupHas(song.string()));
+        // The shortcut opens the burn sheet, and once the sheet is open it is
+        // its Burn button's: pressed until the start asks about the short
+        // song (a loaded machine may take longer than the slide-in).
+        bool asked = false;
+        for (int tries = 0; tries < 8 && !asked; ++tries)
+        {
+            Keys(window, "ctrl+shift+b");
+            asked = qm::test::PumpUntil(
+                [] { return !qm::test::runCommandOutput("xdotool search --name '^Warning$'").empty(); }, 4);
+        }
+        ASSERT_TRUE(asked) << "the question about the short song; " << Log();
+        if (c.sigterm)
+            Kill("TERM");
+        else // to the main window as it is now (the framework may have made its X window again)
+            EXPECT_EQ(
+                qm::test::runCommand(std::string(QM_WINDOWS_TOOL) + " close " + Window("[^ ]+\\.qmpl\\*? - QUILLMARK")),
+                0);
+        const std::string question = Window("Burn Disc");
+        ASSERT_FALSE(question.empty()) << Log();
+        Capture("Quit", std::string("burn-start-question-") + c.name);
+        Keys(question, "y");
+        EXPECT_EQ(FinishOrKill(), 0) << Log();
+        EXPECT_EQ(NormalQuit(), 1);
+        EXPECT_EQ(Log().find("Sanitizer"), std::string::npos) << Log();
+        EXPECT_FALSE(fs::exists(burned.string() + ".cue")) << "nothing was burned";
     }
 }
 } // namespace

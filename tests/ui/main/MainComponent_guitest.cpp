@@ -359,6 +359,60 @@ TEST_F(Main, QuitLogic)
     host->SetQuitAfterSession(false);
 }
 
+// A quit that comes while a session's start still asks its question (the
+// burn's start asks about songs too short for a CD): Yes quits at once, both
+// when the start is then refused, which reports no end of the session, and
+// when it goes on, whose start makes the controller forget a quit kept for
+// the session's end. The session is cancelled either way.
+TEST_F(Main, AQuitWhileASessionsStartAsksQuitsAtOnce)
+{
+    struct Case
+    {
+        const char* name;
+        const char* answer; // to the start's question, after the quit
+        bool runs;
+    };
+    const Case cases[] = {{"the start refused", "Stop", false}, {"the start going on", "Continue", true}};
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        quits = 0;
+        auto owned = std::make_unique<ScriptedExportSession>("DiscBurn_Title", [](ScriptedExportSession& s) {
+            s.notifyStarted();
+            s.waitForStop();
+            s.notifyFinished(true);
+        });
+        ScriptedExportSession* session = owned.get();
+        juce::String quitQuestion;
+        int quitsAtOnce = -1;
+        session->checks = [&](ScriptedExportSession& s) {
+            ModalResponder startQuestion([&](juce::Component& modal, ModalResponder& self) {
+                {
+                    ModalResponder quitQuestionAnswer(ModalResponder::pressButton("Yes"));
+                    component->quitSafely();
+                    quitQuestion = quitQuestionAnswer.seen().message;
+                }
+                quitsAtOnce = quits;
+                ModalResponder::pressButton(c.answer)(modal, self);
+            });
+            juce::SparseSet<int> shortSongs;
+            shortSongs.addRange({0, 1});
+            return s.notifyWarning("DiscBurn_SilenceAppended", shortSongs, {});
+        };
+        EXPECT_EQ(exports->startSession(std::move(owned)), c.runs);
+        EXPECT_EQ(quitQuestion, "Do you really want to stop burning a disc and shutdown Quillmark?");
+        EXPECT_EQ(quitsAtOnce, 1) << "the quit was not kept for an end";
+        if (c.runs)
+        {
+            EXPECT_EQ(session->cancels.load(), 1);
+            ASSERT_TRUE(SessionEnded());
+        }
+        qm::test::PumpPosted();
+        EXPECT_EQ(quits, 1);
+        host->SetQuitAfterSession(false);
+    }
+}
+
 // A quit at the question after a burn (the write is over) asks nothing about
 // stopping the burn: it answers the question with No and quits once the
 // session has ended.
