@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/Waits.h"
 #include "tests/support/WavWriter.h"
 #include "tests/ui/app/ProgramUnderTest.h"
 
@@ -62,15 +63,20 @@ TEST_F(Quit, WhileAnInPlaceEditorHoldsTheFocus)
         const std::string window = Window("[^ ]+\\.qmpl\\*? - QUILLMARK");
         ASSERT_FALSE(window.empty()) << Log();
         ASSERT_TRUE(BackupHas(song.string()));
-        const juce::Point<int> origin = WindowBounds(window).getPosition() + juce::Point<int>(0, kMenuBar);
+        const juce::Rectangle<int> area = WindowBounds(window);
+        const juce::Point<int> origin = area.getPosition() + juce::Point<int>(0, kMenuBar);
         Click(origin + kFirstRow);
-        qm::test::PumpFor(500);
+        // The row selected, the editor is opened: the window changes, and
+        // comes to rest again (but for the editor's caret).
+        std::string selected;
+        ASSERT_TRUE(qm::test::PumpUntilScreenStill(area, {}, 30, &selected));
         if (c.field.isOrigin())
             Keys(window, "F2");
         else
             DoubleClick(origin + c.field);
-        qm::test::PumpFor(500);
+        ASSERT_TRUE(qm::test::PumpUntilScreenStill(area, selected)) << "the editor opens";
         Type(window, "3");
+        EXPECT_TRUE(qm::test::PumpUntilScreenStill(area));
         Capture("Quit", std::string("editor-open-") + std::to_string(static_cast<int>(c.way)));
         switch (c.way)
         {
