@@ -113,7 +113,16 @@ TEST_F(EndToEnd, AUserWorksThroughEveryFeature)
           home.path());
     std::string window = MainWindow();
     ASSERT_FALSE(window.empty()) << Log();
-    origin = WindowBounds(window).getPosition();
+    // The window is made at a small default size and then given its own:
+    // its place is taken once it has its size.
+    ASSERT_TRUE(qm::test::PumpUntil(
+        [&] {
+            const juce::Rectangle<int> bounds = WindowBounds(window);
+            origin = bounds.getPosition();
+            return bounds.getWidth() >= MainArea().getWidth() && bounds.getHeight() >= MainArea().getHeight();
+        },
+        30))
+        << "the main window's size";
     ASSERT_TRUE(BackupHas((songs / "second.wav").string()));
     EXPECT_TRUE(BackupHas((songs / "first.wav").string()));
     Step("01-started-with-two-songs");
@@ -282,8 +291,17 @@ TEST_F(EndToEnd, AUserWorksThroughEveryFeature)
     ASSERT_FALSE(chooser.empty());
     // The file name box lies over the chooser's buttons at its bottom; it
     // takes the click once the chooser has been drawn.
-    const juce::Rectangle<int> box = WindowBounds(chooser);
-    ASSERT_TRUE(qm::test::PumpUntilScreenStill(box));
+    // Its place is taken once it has stayed the same while the chooser came
+    // to rest (a window is made at a default size and then given its own).
+    juce::Rectangle<int> box = WindowBounds(chooser);
+    for (int tries = 0; tries < 5; ++tries)
+    {
+        ASSERT_TRUE(qm::test::PumpUntilScreenStill(box));
+        const juce::Rectangle<int> again = WindowBounds(chooser);
+        if (again == box)
+            break;
+        box = again;
+    }
     Click({box.getX() + 300, box.getBottom() - 62});
     Type(chooser, (home.path() / "Live 1.5").string());
     Step("12-save-as");

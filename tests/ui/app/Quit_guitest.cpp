@@ -18,6 +18,7 @@ namespace fs = std::filesystem;
 // The main component's place in the window (under the menu bar) and the
 // places of the song list's first row and of the value fields in it.
 constexpr int kMenuBar = 20;
+constexpr juce::Point<int> kWindowSize{699, kMenuBar + 533};
 constexpr juce::Point<int> kFirstRow{43 + 11 + 150, 99 + 57 + 12};
 constexpr juce::Point<int> kGainField{43 + 467 + 22, 99 + 51 + 7};
 constexpr juce::Point<int> kFadeOutField{43 + 489 + 16, 99 + 127 + 7};
@@ -63,7 +64,16 @@ TEST_F(Quit, WhileAnInPlaceEditorHoldsTheFocus)
         const std::string window = Window("[^ ]+\\.qmpl\\*? - QUILLMARK");
         ASSERT_FALSE(window.empty()) << Log();
         ASSERT_TRUE(BackupHas(song.string()));
-        const juce::Rectangle<int> area = WindowBounds(window);
+        // The window is made at a small default size and then given its
+        // own: its place is taken once it has its size.
+        juce::Rectangle<int> area;
+        ASSERT_TRUE(qm::test::PumpUntil(
+            [&] {
+                area = WindowBounds(window);
+                return area.getWidth() >= kWindowSize.x && area.getHeight() >= kWindowSize.y;
+            },
+            30))
+            << area.toString();
         const juce::Point<int> origin = area.getPosition() + juce::Point<int>(0, kMenuBar);
         Click(origin + kFirstRow);
         // The row selected, the editor is opened: the window changes, and
