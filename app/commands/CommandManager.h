@@ -55,6 +55,9 @@ public:
     int getNumTransactions() const { return static_cast<int>(m_history.size()); }
     bool isModified() const { return m_changesSinceSaved != 0 || m_savedOutOfReach; }
     bool isBusy() const { return m_busy; }
+    // The recovery copy is due: an edit's delay runs and has not yet ended.
+    // Lets tests wait for the moment a copy is written, or not written.
+    bool isAutoSavePending() const { return isTimerRunning(); }
 
     // Changes made to the list outside performUndoable (the later steps of a
     // value dragged with the mouse, which join the undo step of the first):

@@ -53,7 +53,11 @@ public:
     {
         startTimer(10);
     }
-    ~ModalResponder() override { stopTimer(); }
+    ~ModalResponder() override
+    {
+        stopTimer();
+        m_delivered.deleteFile();
+    }
 
     // Presses the button with the text.
     static Action pressButton(const juce::String& text)
@@ -69,16 +73,17 @@ public:
         };
     }
     // Sends a real key (an xdotool key name) to the modal window. It goes
-    // from a process of its own, so the loop keeps running meanwhile. On a
-    // busy machine a key can get lost on its way: while the window stays the
-    // foremost modal one the key is sent again every second, and after five
-    // tries every modal loop is ended with a failure instead of hanging.
+    // from a process of its own, so the loop keeps running meanwhile. A key
+    // can get lost on its way (the focus elsewhere): once the X server has
+    // taken the key and the loop has run three ticks of the responder's
+    // timer since, while the window still is the foremost modal one, the
+    // key is sent again. A key is never sent again while the last one may
+    // still be on its way (a busy machine starts the sender late), so no
+    // second key reaches what comes after the window. After five tries
+    // every modal loop is ended with a failure instead of hanging.
     static Action pressKey(const std::string& key)
     {
-        return [key](juce::Component& modal, ModalResponder& responder) {
-            sendKey(modal, key);
-            responder.watchKey(modal, key);
-        };
+        return [key](juce::Component& modal, ModalResponder& responder) { responder.sendKey(modal, key); };
     }
 
     // Only modal windows the test accepts are answered; others (an open
@@ -118,20 +123,23 @@ public:
 private:
     static constexpr int kKeyTries = 5;
 
-    static void sendKey(juce::Component& modal, const std::string& key)
+    // Sends the key; the marker file appears once the sender has ended (the
+    // X server has the key by then). Only the answered window is watched.
+    void sendKey(juce::Component& modal, const std::string& key)
     {
+        if (m_delivered == juce::File())
+            m_delivered = juce::File::createTempFile(".key-sent");
+        m_delivered.deleteFile();
+        m_ticksSinceDelivered = 0;
         const std::string id = xinput::windowId(modal);
-        runCommand("(timeout 10 xdotool windowfocus --sync " + id + " && xdotool key --clearmodifiers " + key +
-                   ") >/dev/null 2>&1 &");
-    }
-
-    void watchKey(juce::Component& modal, const std::string& key)
-    {
+        runCommand("((timeout 10 xdotool windowfocus --sync " + id + " && xdotool key --clearmodifiers " + key +
+                   "); touch " + shellQuote(m_delivered.getFullPathName().toStdString()) + ") >/dev/null 2>&1 &");
         if (&modal != m_window.getComponent())
             return;
+        if (m_key != key)
+            m_keyTries = 0;
         m_key = key;
-        m_keyTries = 1;
-        m_keySent = std::chrono::steady_clock::now();
+        ++m_keyTries;
     }
 
     void timerCallback() override
@@ -179,7 +187,9 @@ private:
         }
         const auto now = std::chrono::steady_clock::now();
         const bool inFront = juce::Component::getCurrentlyModalComponent() == window;
-        if (!m_key.empty() && inFront && now - m_keySent >= std::chrono::seconds(1))
+        if (!m_key.empty() && m_delivered.existsAsFile())
+            ++m_ticksSinceDelivered;
+        if (!m_key.empty() && inFront && m_ticksSinceDelivered >= 3)
         {
             if (m_keyTries >= kKeyTries)
             {
@@ -187,8 +197,6 @@ private:
                 fail("the key " + m_key + " never reached the modal window \"" + m_seen.title.toStdString() + "\"");
                 return;
             }
-            ++m_keyTries;
-            m_keySent = now;
             sendKey(*window, m_key);
         }
         if (now > m_deadline)
@@ -228,7 +236,9 @@ private:
     juce::Component::SafePointer<juce::Component> m_window;
     std::string m_key;
     int m_keyTries = 0;
-    std::chrono::steady_clock::time_point m_keySent;
+    // Made by the sender once the key is with the X server.
+    juce::File m_delivered;
+    int m_ticksSinceDelivered = 0;
     Seen m_seen;
     bool m_answered = false;
     bool m_timedOut = false;

@@ -216,6 +216,7 @@ void DiscBurnSheet::run()
             }
             if (changed)
                 triggerAsyncUpdate();
+            ++m_polls;
         }
         wait(kPollMs);
     }

@@ -50,6 +50,9 @@ public:
     ExportParameterDisplay& getOptionsDisplay() { return *m_options; }
     // How many times the disc-state label was updated.
     int getStateUpdateCount() const { return m_stateUpdates; }
+    // How many polls of the drive have ended (any thread), for tests that
+    // wait for the next ones.
+    int getPollCount() const { return m_polls.load(); }
     bool isPolling() const { return m_reload && isThreadRunning(); }
 
     // The text of a disc state: the type's name with "(Blank)" or "(Used)",
@@ -92,6 +95,7 @@ private:
     std::atomic<bool> m_reload{false};
     // Set by run as its last step; see stopWorkerThread.
     std::atomic<bool> m_runEnded{true};
+    std::atomic<int> m_polls{0};
     // Written by the reload thread, read by the message thread.
     juce::CriticalSection m_stateLock;
     juce::String m_stateText;

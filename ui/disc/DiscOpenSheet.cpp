@@ -200,6 +200,7 @@ void DiscOpenSheet::scanArrived(int count)
 {
     if (!m_reload)
         return;
+    ++m_scans;
     if (count == m_shown.size())
     {
         triggerAsyncUpdate();

@@ -43,6 +43,9 @@ public:
     const DiscOpenManager::DiscInfo* getShownDisc(int row) const { return m_shown[row]; }
     // The height the sheet is heading for.
     int getTargetHeight() const { return m_targetHeight; }
+    // How many scans have reached the message thread, for tests that wait
+    // for the next one.
+    int getScanCount() const { return m_scans; }
     // What a drive's cell shows: the last part of its name.
     static juce::String shortDriveName(const juce::String& drive);
 
@@ -84,6 +87,7 @@ private:
     juce::WaitableEvent m_scanEvent;
     int m_targetHeight = kMaxHeight;
     int m_step = 0;
+    int m_scans = 0;
     std::unique_ptr<juce::TextButton> m_open;
     std::unique_ptr<juce::TextButton> m_cancel;
     std::unique_ptr<juce::TableListBox> m_table;

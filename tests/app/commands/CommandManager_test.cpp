@@ -106,7 +106,7 @@ TEST_F(Commands, RefusalsChangeNothing)
     const int beeps = ui.beeps;
     EXPECT_FALSE(commands->undo());
     EXPECT_EQ(ui.beeps, beeps + 1);
-    qm::test::PumpUntil([] { return false; }, 1);
+    ASSERT_TRUE(qm::test::PumpUntil([&] { return !commands->isAutoSavePending(); }, 10));
     EXPECT_FALSE(juce::File(host->GetBackupPath()).exists());
 
     // A step whose undo fails: false, a beep, the list stays modified.
@@ -135,18 +135,29 @@ TEST_F(Commands, AutoSave)
 {
     AddSong("a.wav", 0.2);
     const juce::File backup(host->GetBackupPath());
+    // The message loop does not run between the two edits, so the first
+    // edit's delay cannot end before the second puts it off, however long
+    // the wait between them lasts on a loaded machine. The copy is then
+    // written no sooner than the whole delay after the second edit (a
+    // lower bound, which a slow machine only makes easier to meet).
     Perform("one");
+    EXPECT_TRUE(commands->isAutoSavePending());
     juce::Thread::sleep(400);
     Perform("two");
     const auto second = std::chrono::steady_clock::now();
-    ASSERT_TRUE(qm::test::PumpUntil([&] { return backup.existsAsFile(); }, 5));
-    EXPECT_GE(std::chrono::steady_clock::now() - second, std::chrono::milliseconds(450));
+    EXPECT_TRUE(commands->isAutoSavePending());
+    EXPECT_FALSE(backup.exists());
+    ASSERT_TRUE(qm::test::PumpUntil([&] { return backup.existsAsFile(); }, 10));
+    EXPECT_GE(std::chrono::steady_clock::now() - second,
+              std::chrono::milliseconds(CommandManager::kAutoSaveDelayMs - 50));
+    EXPECT_FALSE(commands->isAutoSavePending());
     EXPECT_NE(Tavrel::loadSongListDocument(backup), nullptr);
 
     backup.deleteFile();
     host->RemoveTracks(0, true, true, true);
     Perform("three");
-    qm::test::PumpUntil([] { return false; }, 1);
+    EXPECT_TRUE(commands->isAutoSavePending());
+    ASSERT_TRUE(qm::test::PumpUntil([&] { return !commands->isAutoSavePending(); }, 10));
     EXPECT_FALSE(backup.exists());
 }
 

@@ -16,6 +16,7 @@
 #include "tests/support/AudioCompare.h"
 #include "tests/support/CdImageBuilder.h"
 #include "tests/support/JackTestServer.h"
+#include "tests/support/Waits.h"
 #include "tests/support/WavWriter.h"
 #include "tests/ui/app/ProgramUnderTest.h"
 
@@ -61,9 +62,22 @@ protected:
         return At(juce::Point<int>((kComponentWidth - width) / 2, 0) + point);
     }
     juce::Point<int> Row(int row) const { return At(kFirstRow + juce::Point<int>(0, row * kRowHeight)); }
-    // Sheets slide in and out over a fraction of a second.
-    static void Slide() { qm::test::PumpFor(1500); }
     std::string MainWindow() { return Window("[^ ]+\\.qmpl\\*? - QUILLMARK"); }
+    // The main window's place on the screen.
+    juce::Rectangle<int> MainArea() const { return {origin.x, origin.y, kComponentWidth, kMenuBar + 533}; }
+    // Waits until the main window has come to rest.
+    void Still() { ASSERT_TRUE(qm::test::PumpUntilScreenStill(MainArea())) << "the main window keeps changing"; }
+    // Does what opens or closes a sheet (or otherwise changes the main
+    // window), then waits until the window has changed and come to rest
+    // again: a sheet slides in and out over a fraction of a second, and
+    // takes clicks and keys only once it is in place.
+    void AndSettle(const std::function<void()>& action)
+    {
+        std::string before;
+        ASSERT_TRUE(qm::test::PumpUntilScreenStill(MainArea(), {}, 30, &before)) << "the main window keeps changing";
+        action();
+        ASSERT_TRUE(qm::test::PumpUntilScreenStill(MainArea(), before)) << "the main window did not change and rest";
+    }
 
     juce::Point<int> origin;
 };
@@ -99,7 +113,16 @@ TEST_F(EndToEnd, AUserWorksThroughEveryFeature)
           home.path());
     std::string window = MainWindow();
     ASSERT_FALSE(window.empty()) << Log();
-    origin = WindowBounds(window).getPosition();
+    // The window is made at a small default size and then given its own:
+    // its place is taken once it has its size.
+    ASSERT_TRUE(qm::test::PumpUntil(
+        [&] {
+            const juce::Rectangle<int> bounds = WindowBounds(window);
+            origin = bounds.getPosition();
+            return bounds.getWidth() >= MainArea().getWidth() && bounds.getHeight() >= MainArea().getHeight();
+        },
+        30))
+        << "the main window's size";
     ASSERT_TRUE(BackupHas((songs / "second.wav").string()));
     EXPECT_TRUE(BackupHas((songs / "first.wav").string()));
     Step("01-started-with-two-songs");
@@ -114,7 +137,7 @@ TEST_F(EndToEnd, AUserWorksThroughEveryFeature)
     // drop through several round trips while the pointer moves and rests; on
     // a loaded machine a drag can end before they have, and is made again.
     bool dropped = false;
-    for (int attempt = 0; attempt < 3 && !dropped; ++attempt)
+    for (int attempt = 0; attempt < 4 && !dropped; ++attempt)
     {
         juce::ChildProcess source;
         ASSERT_TRUE(source.start(juce::StringArray{juce::String(QM_DRAG_SOURCE), "1100", "40",
@@ -122,7 +145,9 @@ TEST_F(EndToEnd, AUserWorksThroughEveryFeature)
                                  0));
         ASSERT_FALSE(Window("QmDragSource").empty());
         // The source's window is named before it is shown.
-        qm::test::PumpFor(1000);
+        ASSERT_TRUE(qm::test::PumpUntil(
+            [] { return !qm::test::runCommandOutput("xdotool search --onlyvisible --name '^QmDragSource$'").empty(); },
+            30));
         qm::test::xinput::moveToScreen({1150, 90});
         qm::test::xinput::buttonDown();
         const juce::Point<int> target = Row(5);
@@ -131,8 +156,10 @@ TEST_F(EndToEnd, AUserWorksThroughEveryFeature)
             qm::test::xinput::moveToScreen({1150 + (target.x - 1150) * step / 8, 90 + (target.y - 90) * step / 8});
             qm::test::PumpFor(150);
         }
+        // The pointer rests on the target while the two programs agree on
+        // the drop; each try rests longer.
         qm::test::xinput::moveToScreen(target + juce::Point<int>(2, 2));
-        qm::test::PumpFor(1500);
+        qm::test::PumpFor(1500 * (attempt + 1));
         qm::test::xinput::buttonUp();
         dropped = BackupHas((songs / "fourth.wav").string(), true, 15);
         if (!source.waitForProcessToFinish(5000))
@@ -152,11 +179,15 @@ TEST_F(EndToEnd, AUserWorksThroughEveryFeature)
         Keys(window, "space");
         ASSERT_TRUE(qm::test::PumpUntil([&] { return capture.Frames() > 3 * kRate; }, 30));
         const juce::File playing = ProgramUnderTest::Capture("EndToEnd", "03-playing");
-        qm::test::PumpFor(1000);
-        const juce::File later = ProgramUnderTest::Capture("EndToEnd", "04-playing-a-second-later");
+        EXPECT_TRUE(qm::test::PumpUntil(
+            [&] {
+                const juce::File later = ProgramUnderTest::Capture("EndToEnd", "04-playing-later");
+                return !playing.hasIdenticalContentTo(later);
+            },
+            30))
+            << "the time bar and the position moved on";
         Keys(window, "space");
         capture.StopRecording();
-        EXPECT_FALSE(playing.hasIdenticalContentTo(later)) << "the time bar and the position moved on";
 
         const auto& left = capture.Channel(0);
         const auto& right = capture.Channel(1);
@@ -182,18 +213,16 @@ TEST_F(EndToEnd, AUserWorksThroughEveryFeature)
     // Undo takes them out, Redo puts them back.
     constexpr int kInfoSheetWidth = 480;
     Click(Row(0));
-    Keys(window, "ctrl+shift+i");
-    Slide();
+    AndSettle([&] { Keys(window, "ctrl+shift+i"); });
+    // Each click reaches the program before the typed keys that follow it.
     Click(InSheet(kInfoSheetWidth, {200, 164}));
-    qm::test::PumpFor(300);
     Type(window, "Opening Title");
     Click(InSheet(kInfoSheetWidth, {200, 188}));
-    qm::test::PumpFor(300);
     Type(window, "Chorus Lane");
+    Still();
     Step("05-artist-typed");
-    Click(InSheet(kInfoSheetWidth, {388, 308}));
+    AndSettle([&] { Click(InSheet(kInfoSheetWidth, {388, 308})); });
     EXPECT_TRUE(BackupHas("Chorus Lane"));
-    Slide();
     Keys(window, "ctrl+z");
     EXPECT_TRUE(BackupHas("Chorus Lane", false)) << "undone";
     Keys(window, "ctrl+shift+z");
@@ -201,8 +230,7 @@ TEST_F(EndToEnd, AUserWorksThroughEveryFeature)
 
     // Export: the sheet's own shortcut starts it; the files carry the songs'
     // lengths, and the first its title and artist.
-    Keys(window, "ctrl+shift+e");
-    Slide();
+    AndSettle([&] { Keys(window, "ctrl+shift+e"); });
     Step("06-export-sheet");
     Keys(window, "ctrl+shift+e");
     const std::string completed = Window("Export");
@@ -227,26 +255,24 @@ TEST_F(EndToEnd, AUserWorksThroughEveryFeature)
     // Open Disc: the image's drive is listed; its row and the sheet's
     // shortcut add its two tracks.
     constexpr int kDiscSheetWidth = 400;
-    Keys(window, "ctrl+alt+o");
-    Slide();
+    AndSettle([&] { Keys(window, "ctrl+alt+o"); });
     Step("08-open-disc-sheet");
     Click(InSheet(kDiscSheetWidth, {200, 56 + 24 + 12}));
     Keys(window, "ctrl+alt+o");
     EXPECT_TRUE(qm::test::PumpUntil([&] { return SongsIn(Read(Backup())) == 6; }, 30)) << Read(Backup());
-    Slide();
+    Still();
     Step("09-disc-tracks-added");
 
     // Burn Disc onto the image target: every song becomes an audio track;
     // the burn-again question is answered No with Escape.
-    Keys(window, "ctrl+shift+b");
-    Slide();
+    AndSettle([&] { Keys(window, "ctrl+shift+b"); });
     Step("10-burn-sheet");
     Keys(window, "ctrl+shift+b");
     const std::string cue = burned.string() + ".cue";
     ASSERT_TRUE(qm::test::PumpUntil([&] { return fs::exists(cue); }, 120)) << Log();
     const std::string progress = Window("Burn Disc");
     ASSERT_FALSE(progress.empty());
-    qm::test::PumpFor(1000);
+    EXPECT_TRUE(qm::test::PumpUntilScreenStill(qm::test::WholeScreen()));
     Step("11-burn-again-question");
     EXPECT_TRUE(qm::test::PumpUntil(
         [&] {
@@ -263,9 +289,19 @@ TEST_F(EndToEnd, AUserWorksThroughEveryFeature)
     Keys(window, "ctrl+shift+s");
     const std::string chooser = Window("Save Songlist As\\.\\.\\.");
     ASSERT_FALSE(chooser.empty());
-    qm::test::PumpFor(500);
-    // The file name box lies over the chooser's buttons at its bottom.
-    const juce::Rectangle<int> box = WindowBounds(chooser);
+    // The file name box lies over the chooser's buttons at its bottom; it
+    // takes the click once the chooser has been drawn.
+    // Its place is taken once it has stayed the same while the chooser came
+    // to rest (a window is made at a default size and then given its own).
+    juce::Rectangle<int> box = WindowBounds(chooser);
+    for (int tries = 0; tries < 5; ++tries)
+    {
+        ASSERT_TRUE(qm::test::PumpUntilScreenStill(box));
+        const juce::Rectangle<int> again = WindowBounds(chooser);
+        if (again == box)
+            break;
+        box = again;
+    }
     Click({box.getX() + 300, box.getBottom() - 62});
     Type(chooser, (home.path() / "Live 1.5").string());
     Step("12-save-as");

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/Waits.h"
 #include "tests/support/WavWriter.h"
 #include "tests/ui/app/ProgramUnderTest.h"
 
@@ -18,6 +19,7 @@ namespace fs = std::filesystem;
 // The main component's place in the window (under the menu bar) and the
 // places of the song list's first row and of the value fields in it.
 constexpr int kMenuBar = 20;
+constexpr juce::Point<int> kWindowSize{699, kMenuBar + 533};
 constexpr juce::Point<int> kFirstRow{43 + 11 + 150, 99 + 57 + 12};
 constexpr juce::Point<int> kGainField{43 + 467 + 22, 99 + 51 + 7};
 constexpr juce::Point<int> kFadeOutField{43 + 489 + 16, 99 + 127 + 7};
@@ -81,15 +83,29 @@ TEST_F(Quit, WhileAnInPlaceEditorHoldsTheFocus)
         const std::string window = Window("[^ ]+\\.qmpl\\*? - QUILLMARK");
         ASSERT_FALSE(window.empty()) << Log();
         ASSERT_TRUE(BackupHas(song.string()));
-        const juce::Point<int> origin = WindowBounds(window).getPosition() + juce::Point<int>(0, kMenuBar);
+        // The window is made at a small default size and then given its
+        // own: its place is taken once it has its size.
+        juce::Rectangle<int> area;
+        ASSERT_TRUE(qm::test::PumpUntil(
+            [&] {
+                area = WindowBounds(window);
+                return area.getWidth() >= kWindowSize.x && area.getHeight() >= kWindowSize.y;
+            },
+            30))
+            << area.toString();
+        const juce::Point<int> origin = area.getPosition() + juce::Point<int>(0, kMenuBar);
         Click(origin + kFirstRow);
-        qm::test::PumpFor(500);
+        // The row selected, the editor is opened: the window changes, and
+        // comes to rest again (but for the editor's caret).
+        std::string selected;
+        ASSERT_TRUE(qm::test::PumpUntilScreenStill(area, {}, 30, &selected));
         if (c.field.isOrigin())
             Keys(window, "F2");
         else
             DoubleClick(origin + c.field);
-        qm::test::PumpFor(500);
+        ASSERT_TRUE(qm::test::PumpUntilScreenStill(area, selected)) << "the editor opens";
         Type(window, "3");
+        EXPECT_TRUE(qm::test::PumpUntilScreenStill(area));
         Capture("Quit", std::string("editor-open-") + std::to_string(static_cast<int>(c.way)));
         switch (c.way)
         {

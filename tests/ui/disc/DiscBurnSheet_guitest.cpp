@@ -8,6 +8,7 @@
 #include "session/parameters/DiscBurnParameter.h"
 #include "tests/session/FakeExportSession.h"
 #include "tests/support/ModalResponder.h"
+#include "tests/support/Waits.h"
 #include "tests/ui/export/ExportUiFixture.h"
 #include "ui/disc/DiscBurnSheet.h"
 #include "ui/disc/DiscOpenSheet.h"
@@ -92,7 +93,9 @@ TEST_F(DiscBurnSheetTest, BurnOntoABlankTarget)
     Open();
     ASSERT_TRUE(LabelReads("CD-R(Blank)"));
     const int updates = sheet->getStateUpdateCount();
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(1200);
+    const int polls = sheet->getPollCount();
+    ASSERT_TRUE(qm::test::PumpUntil([&] { return sheet->getPollCount() >= polls + 2; }, 20)) << "the sheet polls";
+    qm::test::PumpPosted();
     EXPECT_EQ(sheet->getStateUpdateCount(), updates) << "equal polls update nothing";
     EXPECT_EQ(sheet->getOptionsDisplay().getBounds().withZeroOrigin(), juce::Rectangle<int>(0, 0, 296, 64))
         << "a writer of CD-TEXT: four rows";
@@ -177,7 +180,7 @@ TEST_F(DiscBurnSheetTest, TheGapWarning)
     EXPECT_EQ(sheet->getState(), CBfcSheet::kClosed);
 
     // Opened again, and in a new process (the settings read anew): no warning.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(400);
+    ASSERT_TRUE(qm::test::PumpUntilAnimationsEnd()) << "the sheet slides out";
     CTVPreferences::Release();
     CTVPreferences::GetInstance();
     sheet.reset();

@@ -61,8 +61,11 @@ TEST(DiscLooks, Pictures)
             Tavrel::DiscOpenSheet sheet;
             sheet.setVisible(false);
             scene.main.addChildComponent(sheet);
+            // Without a disc the sheet shows its "no disc" text from the
+            // start; a snapshot paints what is there now.
             ASSERT_TRUE(Scene::Open(sheet));
-            qm::test::PumpFor(400);
+            EXPECT_TRUE(sheet.getNoDiscLabel().isVisible());
+            qm::test::PumpPosted();
             scene.Keep(scene.main, "disc-open-empty");
             ASSERT_TRUE(Scene::Close(sheet));
 

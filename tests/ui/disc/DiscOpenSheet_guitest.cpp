@@ -8,6 +8,7 @@
 #include "engine/audiofile/song/CPlaylistSong.h"
 #include "tests/support/CdImageBuilder.h"
 #include "tests/support/RegisteredCdImage.h"
+#include "tests/support/Waits.h"
 #include "tests/ui/export/ExportUiFixture.h"
 #include "ui/disc/DiscOpenSheet.h"
 
@@ -120,9 +121,12 @@ TEST_F(DiscOpen, DiscsGrowTheSheetAndOpenAddsTheirTracks)
     ASSERT_TRUE(Shows(3));
     EXPECT_EQ(sheet->getHeight(), 210);
     EXPECT_EQ(sheet->getTable().getSelectedRows(), qm::test::RowSet({1}));
-    // A rescan finding as many discs changes no height.
+    // A rescan finding as many discs changes no height, also after the
+    // sheet's resizing steps would have run.
+    const int scans = sheet->getScanCount();
     DeviceChangeBroadcaster::getInstance()->broadcast(0, juce::String(discs.back()->Name()));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(300);
+    ASSERT_TRUE(qm::test::PumpUntil([&] { return sheet->getScanCount() > scans; }, 20)) << "the rescan";
+    ASSERT_TRUE(qm::test::PumpTimerTicks(DiscOpenSheet::kStepMs, 3));
     EXPECT_EQ(sheet->getHeight(), 210);
 
     // Rows 2 and 1: the tracks of row 1 then row 2, at the end, one step.

@@ -7,6 +7,7 @@
 #include "tests/session/ScriptedExportSession.h"
 #include "tests/support/ModalResponder.h"
 #include "tests/support/Screenshots.h"
+#include "tests/support/Waits.h"
 #include "tests/ui/GuiTestHelpers.h"
 #include "tests/ui/export/ExportUiFixture.h"
 #include "ui/export/ExportParameterDialog.h"
@@ -53,7 +54,7 @@ struct Scene final : public qm::test::ExportUiFixture
         ASSERT_TRUE(exports->startSession(std::move(owned)));
         ASSERT_TRUE(qm::test::PumpUntil([&] { return window->getProgress() > 0.3; }, 5));
         // The bar follows its value on a timer of its own.
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(150);
+        EXPECT_TRUE(qm::test::PumpUntilPictureStill(*window->getWindow()));
         Keep(Snap(*window->getWindow()), name);
         exports->cancelSession();
         ASSERT_TRUE(qm::test::PumpUntil([&] { return exports->getCurrentSessionKind() == 0; }, 5));
@@ -75,7 +76,7 @@ TEST(ExportLooks, Pictures)
             scene.main.addChildComponent(sheet);
             ASSERT_TRUE(sheet.open());
             ASSERT_TRUE(qm::test::PumpUntil([&] { return sheet.getState() == CBfcSheet::kOpen; }, 5));
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(300);
+            EXPECT_TRUE(qm::test::PumpUntilPictureStill(scene.main));
             scene.Keep(scene.Snap(scene.main), "sheet-wav");
             for (int i = 0; i < sheet.getFormatBox().getNumItems(); ++i)
                 if (sheet.getFormatBox().getItemText(i) == "MP3")

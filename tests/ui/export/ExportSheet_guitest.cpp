@@ -4,6 +4,7 @@
 #include "session/parameters/FileExportParameter.h"
 #include "tests/session/FakeExportSession.h"
 #include "tests/support/ModalResponder.h"
+#include "tests/support/Waits.h"
 #include "tests/ui/export/ExportUiFixture.h"
 #include "ui/export/ExportSheet.h"
 
@@ -182,7 +183,7 @@ TEST_F(ExportSheetTest, CancelAndTheKeys)
     EXPECT_EQ(Property(), juce::var(true));
     EXPECT_EQ(sheet->getState(), CBfcSheet::kClosed);
     EXPECT_TRUE(SettingsBytes() == before);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(400);
+    ASSERT_TRUE(qm::test::PumpUntilAnimationsEnd()) << "the sheet slides out";
     Open();
     EXPECT_EQ(sheet->getFormatBox().getText(), "WAV");
 
@@ -196,7 +197,7 @@ TEST_F(ExportSheetTest, CancelAndTheKeys)
     EXPECT_FALSE(sheet->getCancelButton().isRegisteredForShortcut(juce::KeyPress(juce::KeyPress::escapeKey)));
 
     // Real Ctrl+Shift+E confirms: the export starts.
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(400);
+    ASSERT_TRUE(qm::test::PumpUntilAnimationsEnd()) << "the sheet slides out";
     Named({"one"}, 0.2);
     Open();
     const juce::File destination(folder.file("keys").string());

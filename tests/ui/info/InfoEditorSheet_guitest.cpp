@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "tests/support/Screenshots.h"
+#include "tests/support/Waits.h"
 #include "tests/support/XInput.h"
 #include "tests/ui/GuiTestHelpers.h"
 #include "tests/ui/picture/PictureUiFixture.h"
@@ -380,7 +381,8 @@ TEST(InfoEditorLooks, Pictures)
             void TestBody() override {}
             void Keep(const std::string& name)
             {
-                qm::test::PumpFor(300);
+                // The sheet has slid in (Open) and nothing slides out.
+                ASSERT_TRUE(qm::test::PumpUntilAnimationsEnd());
                 const std::string full = name + (language.isJapanese() ? "-ja" : "-en");
                 const juce::Image image = qm::test::screenshots::snapshot(main, "InfoEditorLooks", full);
                 qm::test::KeepRender(image, full);

@@ -8,6 +8,7 @@
 #include "tests/session/ScriptedExportSession.h"
 #include "tests/support/ModalResponder.h"
 #include "tests/support/Screenshots.h"
+#include "tests/support/Waits.h"
 #include "tests/support/XInput.h"
 #include "tests/ui/export/ExportUiFixture.h"
 #include "ui/export/ExportSheet.h"
@@ -251,7 +252,13 @@ TEST_F(Main, TypedSongNumbers)
     EXPECT_EQ(host->GetTransportState(), CTVHost::kPlaying);
     host->StopPlayback();
     // The labels' fades own themselves until they end.
-    qm::test::PumpFor(700);
+    EXPECT_TRUE(qm::test::PumpUntil(
+        [&] {
+            return !qm::test::FadingIn(component->getSongIndexLabel()) &&
+                   !qm::test::FadingIn(component->getSongNameLabel()) &&
+                   !juce::Desktop::getInstance().getAnimator().isAnimating();
+        },
+        10));
 }
 
 // Session events become windows and boxes.
@@ -438,18 +445,15 @@ TEST_F(Main, AQuitAfterTheBurnAsksNothingAboutBurning)
     double shown = -1.0;
     ModalResponder question([&](juce::Component&, ModalResponder&) {
         shown = component->getProgressWindow()->getProgress();
+        // Pictured once the screen has the question drawn.
+        EXPECT_TRUE(qm::test::PumpUntilScreenStill(qm::test::WholeScreen()));
         (void)qm::test::screenshots::captureScreen("BurnQuit", "at-the-question");
         component->quitSafely();
     });
-    // Answered once the question has been up long enough to be drawn.
-    juce::uint32 asked = 0;
+    // Answered once the question shows in the progress window.
     question.acceptOnly([&](juce::Component& modal) {
         auto* burn = dynamic_cast<Tavrel::DiscBurnProgressWindow*>(component->getProgressWindow());
-        if (!isProgressWindow(modal) || burn == nullptr || !burn->getButtonRow().isShowing())
-            return false;
-        if (asked == 0)
-            asked = juce::Time::getMillisecondCounter();
-        return juce::Time::getMillisecondCounter() - asked > 500;
+        return isProgressWindow(modal) && burn != nullptr && burn->getButtonRow().isShowing();
     });
     ASSERT_TRUE(SessionEnded());
     ASSERT_TRUE(qm::test::PumpUntil([&] { return quits == 1; }, 5));
@@ -457,7 +461,7 @@ TEST_F(Main, AQuitAfterTheBurnAsksNothingAboutBurning)
     EXPECT_EQ(answer.load(), 0) << "the question answered No";
     EXPECT_EQ(shown, 1.0) << "the finished burn's bar reads 100 %";
     // The whole screen once the window has gone: nothing of it stays behind.
-    qm::test::PumpFor(300);
+    EXPECT_TRUE(qm::test::PumpUntilScreenStill(qm::test::WholeScreen()));
     (void)qm::test::screenshots::captureScreen("BurnQuit", "after-the-burn");
     host->SetQuitAfterSession(false);
 }

@@ -6,6 +6,7 @@
 #include "tests/session/ScriptedExportSession.h"
 #include "tests/support/ModalResponder.h"
 #include "tests/support/Screenshots.h"
+#include "tests/support/Waits.h"
 #include "tests/ui/GuiTestHelpers.h"
 #include "tests/ui/export/ExportUiFixture.h"
 #include "ui/app/DesktopUiServices.h"
@@ -61,7 +62,8 @@ TEST(MainLooks, WindowNumbersSessionAndDialogs)
         scene.Named({"Morning Song", juce::String::fromUTF8("夜の歌"), "A Very Long Song Name That Goes On And On"});
         CTVMainWindow main(*scene.host);
         scene.host->SetSelection(juce::SparseSet<int>(), 0);
-        qm::test::PumpFor(400);
+        qm::test::PumpPosted();
+        ASSERT_TRUE(qm::test::PumpUntilAnimationsEnd());
         scene.Keep(main, "main-window");
 
         // Each of its menus open, with the commands' own names and keys.
@@ -75,25 +77,25 @@ TEST(MainLooks, WindowNumbersSessionAndDialogs)
         {
             bar->showMenu(i);
             EXPECT_TRUE(qm::test::PumpUntil([&] { return windows() > closed; }, 5)) << i;
-            qm::test::PumpFor(400);
+            // Pictured once the screen has the menu drawn over a main window
+            // that has painted again where the last menu was.
+            EXPECT_TRUE(qm::test::PumpUntilScreenStill(qm::test::WholeScreen())) << i;
             scene.KeepScreen("menu-" + std::to_string(i));
             juce::PopupMenu::dismissAllActiveMenus();
-            // The window under the menu is painted again before the next one opens.
             EXPECT_TRUE(qm::test::PumpUntil([&] { return windows() == closed; }, 5)) << i;
-            qm::test::PumpFor(300);
             main.repaint();
-            if (auto* peer = main.getPeer())
-                peer->performAnyPendingRepaintsNow();
-            qm::test::PumpFor(300);
         }
 
         // A typed song number with the song's name under it.
         Tavrel::MainComponent& content = main.getMainComponent();
         content.keyPressed(juce::KeyPress('2', juce::ModifierKeys(), '2'));
-        qm::test::PumpFor(500);
+        EXPECT_TRUE(qm::test::PumpUntilStill(content.getSongIndexLabel()) &&
+                    qm::test::PumpUntilStill(content.getSongNameLabel()))
+            << "the number and the name fade in";
         scene.Keep(main, "typed-number");
         content.keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
-        qm::test::PumpFor(700);
+        EXPECT_TRUE(qm::test::PumpUntil([&] { return !content.getSongNameLabel().isVisible(); }, 10));
+        EXPECT_TRUE(qm::test::PumpUntilAnimationsEnd());
 
         // A burn's progress window over the main window.
         auto session = std::make_unique<ScriptedExportSession>("DiscBurn_Title", [](ScriptedExportSession& s) {
@@ -106,7 +108,7 @@ TEST(MainLooks, WindowNumbersSessionAndDialogs)
         ScriptedExportSession* burn = session.get();
         ASSERT_TRUE(scene.exports->startSession(std::move(session)));
         ASSERT_TRUE(qm::test::PumpUntil([&] { return burn->step == 1; }, 10));
-        qm::test::PumpFor(400);
+        EXPECT_TRUE(qm::test::PumpUntilScreenStill(qm::test::WholeScreen()));
         scene.KeepScreen("burn-progress");
         scene.exports->cancelSession();
         ASSERT_TRUE(qm::test::PumpUntil([&] { return scene.exports->getCurrentSessionKind() == 0; }, 10));
@@ -118,7 +120,8 @@ TEST(MainLooks, WindowNumbersSessionAndDialogs)
         scene.host->SetSelection(all, 0);
         {
             qm::test::ModalResponder responder([&](juce::Component& modal, qm::test::ModalResponder&) {
-                qm::test::PumpFor(300);
+                qm::test::PumpPosted();
+                EXPECT_TRUE(qm::test::PumpUntilStill(modal));
                 scene.Keep(modal, "file-info");
                 modal.exitModalState(0);
             });
@@ -127,7 +130,8 @@ TEST(MainLooks, WindowNumbersSessionAndDialogs)
         }
         {
             qm::test::ModalResponder responder([&](juce::Component& modal, qm::test::ModalResponder&) {
-                qm::test::PumpFor(300);
+                qm::test::PumpPosted();
+                EXPECT_TRUE(qm::test::PumpUntilStill(modal));
                 scene.Keep(modal, "key-mappings");
                 modal.exitModalState(0);
             });

@@ -4,6 +4,7 @@
 
 #include "app/commands/ActionManagerCommand.h"
 #include "tests/support/Screenshots.h"
+#include "tests/support/Waits.h"
 #include "tests/support/XInput.h"
 #include "tests/ui/GuiTestHelpers.h"
 #include "tests/ui/UiFixture.h"
@@ -379,22 +380,31 @@ TEST(MenuLooks, MenusShortcutsAndAbout)
         for (int i = 0; i < names.size(); ++i)
         {
             juce::PopupMenu menu = bar.getMenuForIndex(i, names[i]);
+            // A menu open is one more window on the desktop; it is pictured
+            // once the screen has it drawn.
+            const int closed = juce::Desktop::getInstance().getNumComponents();
             menu.showMenuAsync(juce::PopupMenu::Options().withTargetScreenArea({10 + i * 60, 0, 60, 20}));
-            qm::test::PumpFor(300);
+            ASSERT_TRUE(
+                qm::test::PumpUntil([&] { return juce::Desktop::getInstance().getNumComponents() > closed; }, 10))
+                << names[i];
+            ASSERT_TRUE(qm::test::PumpUntilScreenStill(qm::test::WholeScreen())) << names[i];
             const std::string name = "menu-" + std::to_string(i) + suffix;
             const juce::File shot = qm::test::screenshots::captureScreen("MenuLooks", name);
             if (const char* dir = std::getenv("QM_RENDER_DIR"))
                 shot.copyFileTo(juce::File(juce::String(dir)).getChildFile(name + ".png"));
             juce::PopupMenu::dismissAllActiveMenus();
-            qm::test::PumpPosted();
+            ASSERT_TRUE(
+                qm::test::PumpUntil([&] { return juce::Desktop::getInstance().getNumComponents() == closed; }, 10))
+                << names[i];
         }
         // Each fading window: shown, pictured once its fade-in is over, closed.
         const auto picture = [&](Tavrel::FadingModalWindow* shown, const std::string& name) {
             ASSERT_NE(shown, nullptr) << name;
-            qm::test::PumpFor(600);
+            ASSERT_TRUE(qm::test::PumpUntilStill(*shown)) << name << " fades in";
             qm::test::KeepRender(qm::test::screenshots::snapshot(*shown, "MenuLooks", name + suffix), name + suffix);
             shown->close();
-            qm::test::PumpFor(500);
+            ASSERT_TRUE(qm::test::PumpUntil([&] { return parent.getNumChildComponents() == 0; }, 10)) << name;
+            ASSERT_TRUE(qm::test::PumpUntilAnimationsEnd()) << name << " fades out";
         };
         ShortcutKeyEditor::showShortcutKeyEditor(&parent);
         picture(ChildOf<ShortcutKeyEditor>(parent), "shortcut-keys");

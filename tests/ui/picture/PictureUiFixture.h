@@ -4,6 +4,10 @@
 // chooser answered by the test), HOME in a temporary folder, and a count of
 // the picture readers asked for.
 
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
 #include <vector>
 
@@ -15,41 +19,61 @@
 
 namespace qm::test
 {
-// The paths picture readers were asked for, in order (any thread).
+// The paths picture readers were asked for, in order (any thread). While the
+// test holds them, reads wait before they start until the test lets them go
+// or their thread is asked to stop (a view that goes while its thread
+// reads); after 30 s a read fails the test and goes on.
 class ReaderLog
 {
 public:
     ReaderLog()
     {
         Tavrel::setPictureReaderHookForTests([this](const juce::String& path) {
-            int delay = 0;
+            std::unique_lock<std::mutex> guard(m_lock);
+            m_paths.add(path);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (m_held && !juce::Thread::currentThreadShouldExit())
             {
-                std::lock_guard<std::mutex> guard(m_lock);
-                m_paths.add(path);
-                delay = m_delayMs;
+                if (std::chrono::steady_clock::now() > deadline)
+                {
+                    ADD_FAILURE() << "a picture read was held for 30 s: " << path;
+                    break;
+                }
+                m_released.wait_for(guard, std::chrono::milliseconds(5));
             }
-            if (delay > 0)
-                juce::Thread::sleep(delay);
         });
     }
-    ~ReaderLog() { Tavrel::setPictureReaderHookForTests({}); }
+    ~ReaderLog()
+    {
+        release();
+        Tavrel::setPictureReaderHookForTests({});
+    }
     juce::StringArray paths() const
     {
         std::lock_guard<std::mutex> guard(m_lock);
         return m_paths;
     }
     int count() const { return paths().size(); }
-    // Every later read waits this long before it starts.
-    void setDelay(int ms)
+    // Every later read waits until release().
+    void hold()
     {
         std::lock_guard<std::mutex> guard(m_lock);
-        m_delayMs = ms;
+        m_held = true;
+    }
+    void release()
+    {
+        {
+            std::lock_guard<std::mutex> guard(m_lock);
+            m_held = false;
+        }
+        m_released.notify_all();
     }
 
 private:
     mutable std::mutex m_lock;
+    std::condition_variable m_released;
     juce::StringArray m_paths;
-    int m_delayMs = 0;
+    bool m_held = false;
 };
 
 class PictureUiFixture : public UiFixture

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "tests/support/Waits.h"
 #include "tests/support/XInput.h"
 #include "tests/ui/picture/PictureUiFixture.h"
 #include "ui/picture/EmbeddedImagePreviewComponent.h"
@@ -164,12 +165,18 @@ TEST_F(PictureView, ChangesDuringASlowLoadLoadTheNewestOnce)
     const juce::File a = Picture("a.png", 40, 30, juce::Colours::red);
     const juce::File b = Picture("b.png", 40, 30, juce::Colours::green);
     const juce::File c = Picture("c.png", 40, 30, juce::Colours::blue);
-    readers.setDelay(400);
+    // The first read is held until both changes have been made and the
+    // view's poll has seen each of them at least twice.
+    readers.hold();
     view->setImageFile(a, false);
-    ASSERT_TRUE(qm::test::PumpUntil([&] { return readers.count() == 1; }, 5));
+    ASSERT_TRUE(qm::test::PumpUntil([&] { return readers.count() == 1; }, 10));
     view->setImageFile(b, false);
-    qm::test::PumpFor(150);
+    ASSERT_TRUE(qm::test::PumpTimerTicks(FileImageComponent::kLoadPollMs, 3));
+    EXPECT_EQ(readers.count(), 1) << "no second load while one runs";
     view->setImageFile(c, false);
+    ASSERT_TRUE(qm::test::PumpTimerTicks(FileImageComponent::kLoadPollMs, 3));
+    EXPECT_EQ(readers.count(), 1) << "no second load while one runs";
+    readers.release();
     ASSERT_TRUE(Settled());
     const juce::StringArray loaded = readers.paths();
     ASSERT_EQ(loaded.size(), 2);
@@ -183,14 +190,16 @@ TEST_F(PictureView, ChangesDuringASlowLoadLoadTheNewestOnce)
 // Destroying the view while its thread reads is clean (the sanitizers check).
 TEST_F(PictureView, DestroyedDuringASlowLoad)
 {
-    readers.setDelay(300);
+    // The read is held until the view's going asks its thread to stop.
+    readers.hold();
     view->setImageFile(Picture("a.png", 40, 30), true);
-    ASSERT_TRUE(qm::test::PumpUntil([&] { return readers.count() == 1; }, 5));
+    ASSERT_TRUE(qm::test::PumpUntil([&] { return readers.count() == 1; }, 10));
     view->RemoveListener(&notes);
     window->removeFromDesktop();
     window.reset();
     view.reset();
-    qm::test::PumpFor(100);
+    // What the thread posted before it ended reaches nothing.
+    EXPECT_TRUE(qm::test::PumpPosted());
 }
 
 // Which drops the view takes.
@@ -282,7 +291,8 @@ TEST_F(PreviewPanel, FitsDescribesAndReloadsOnlyNewPaths)
     EXPECT_EQ(panel.getInformationText(),
               "PNG\n4000 x 3000 pixels\n" + juce::File::descriptionOfSizeInBytes(big.getSize()));
     panel.selectedFileChanged(big);
-    qm::test::PumpFor(300);
+    // Past the panel's delay, however late its timer fires.
+    ASSERT_TRUE(qm::test::PumpTimerTicks(EmbeddedImagePreviewComponent::kLoadDelayMs, 3));
     EXPECT_EQ(panel.getLoadCount(), 1);
 
     panel.selectedFileChanged(Picture("small.jpg", 40, 30));

@@ -7,6 +7,7 @@
 #include "engine/audiofile/cd/CAudioCDRead.h"
 #include "tests/support/RegisteredCdImage.h"
 #include "tests/support/Screenshots.h"
+#include "tests/support/Waits.h"
 #include "tests/ui/GuiTestHelpers.h"
 #include "tests/ui/UiFixture.h"
 #include "ui/property/SongPropertyViewer.h"
@@ -271,7 +272,7 @@ TEST(PropertyViewerLooks, LinkedSongAndMissingFile)
         scene.Select({0, 1});
         SongPropertyViewer viewer;
         scene.Show(viewer);
-        qm::test::PumpFor(200);
+        EXPECT_TRUE(qm::test::PumpUntilPictureStill(viewer));
         const std::string full = std::string("viewer") + (scene.language.isJapanese() ? "-ja" : "-en");
         qm::test::KeepRender(qm::test::screenshots::snapshot(viewer, "PropertyViewerLooks", full), full);
     }

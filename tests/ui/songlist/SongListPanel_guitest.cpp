@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/songlist/SongListFile.h"
+#include "tests/support/Waits.h"
 #include "tests/ui/songlist/SongListFixture.h"
 
 using qm::test::RowSet;
@@ -130,10 +131,12 @@ TEST_F(SongListPanel, DraggingValues)
     {
         ASSERT_TRUE(xinput::moveTo(gain, centre.translated(0, -dy)));
         advanceDuringDrag = advanceDuringDrag && panel->canAdvanceToNextTrack(host);
-        // Held still for longer than the recovery save's delay: the save
+        // Held still until the recovery save's delay has ended: the save
         // then catches a value of the middle of the drag.
         if (dy == 10)
-            juce::MessageManager::getInstance()->runDispatchLoopUntil(700);
+        {
+            ASSERT_TRUE(qm::test::PumpUntil([&] { return !commands->isAutoSavePending(); }, 10));
+        }
     }
     EXPECT_FALSE(advanceDuringDrag);
     ASSERT_TRUE(xinput::buttonUp());
@@ -162,7 +165,7 @@ TEST_F(SongListPanel, DraggingValues)
             }
             return false;
         },
-        1))
+        10))
         << "the recovery file holds " << saved;
     ASSERT_TRUE(commands->undo());
     EXPECT_EQ(Song(0).gain, 0.0f);

@@ -4,6 +4,7 @@
 
 #include "session/manager/ExportManager.h"
 #include "session/manager/ExportSession.h"
+#include "tests/support/Waits.h"
 #include "tests/ui/songlist/SongListFixture.h"
 
 using qm::test::RowSet;
@@ -106,13 +107,14 @@ TEST_F(SongListRow, Renaming)
     ASSERT_TRUE(xinput::focusWindow(*window));
     Click(1, CTVListItem::kNameLabel, {}, kOnName);
     EXPECT_EQ(Selected(), RowSet({1}));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(450);
+    // Past the rename delay, however late the row's timer fires.
+    ASSERT_TRUE(qm::test::PumpTimerTicks(CTVListItem::kRenameDelayMs, 3));
     EXPECT_FALSE(Editing(1)) << "a first click opens no editor";
 
     Click(1, CTVListItem::kNameLabel, {}, kOnName);
     ASSERT_TRUE(Row(1)->isRenameArmed());
     ASSERT_TRUE(xinput::moveTo(*Row(1), LabelPoint(1, CTVListItem::kNameLabel, kOnName + 4)));
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(450);
+    ASSERT_TRUE(qm::test::PumpTimerTicks(CTVListItem::kRenameDelayMs, 3));
     EXPECT_FALSE(Editing(1)) << "moving 4 px disarms the rename";
 
     Click(1, CTVListItem::kNameLabel, {}, kOnName);

@@ -4,6 +4,7 @@
 #include "tests/support/ModalResponder.h"
 #include "tests/support/Screenshots.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/Waits.h"
 #include "tests/support/XInput.h"
 #include "ui/windows/MessageBoxes.h"
 
@@ -117,8 +118,9 @@ TEST(GuiTools, PicturesAreWrittenAndProbed)
             g.fillRect(20, 10, 30, 20);
         }
     } window("Pictures", {100, 120, 200, 100});
-    qm::test::PumpUntil([&] { return window.isShowing(); }, 5);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(200);
+    ASSERT_TRUE(qm::test::PumpUntil([&] { return window.isShowing(); }, 10));
+    // Captured once the screen has the window drawn.
+    ASSERT_TRUE(qm::test::PumpUntilScreenStill(window.getScreenBounds()));
 
     const juce::Image image = qm::test::screenshots::snapshot(window, "GuiTools", "marked");
     ASSERT_TRUE(image.isValid());

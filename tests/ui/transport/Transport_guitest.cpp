@@ -3,6 +3,7 @@
 #include "app/commands/SongListActions.h"
 #include "engine/dsp/player/CAudioFilePlayerPcmOutput.h"
 #include "tests/support/Screenshots.h"
+#include "tests/support/Waits.h"
 #include "tests/ui/GuiTestHelpers.h"
 #include "tests/ui/UiFixture.h"
 #include "ui/look/ProgramImages.h"
@@ -139,24 +140,37 @@ TEST_F(Transport, WindButtons)
     EXPECT_LT(host->GetPlayer()->GetPosition(), 0.05);
     EXPECT_TRUE(strip->getPlayButton().getToggleState()) << "the play button shows its on frame while playing";
 
-    // Held for 200 ms: one step.
+    // How long the button is held is told by a clock the test moves, so a
+    // loaded machine that fires the button's repeat timer late cannot turn a
+    // press into a hold.
+    int64_t now = 100000;
+    Tavrel::setUiClockForTests([&now] { return now; });
+    struct RealClockAfter
+    {
+        ~RealClockAfter() { Tavrel::setUiClockForTests({}); }
+    } realClockAfter;
+
+    // Held for a millisecond less than the hold time, with the button's
+    // repeat timer fired meanwhile: one step at the release.
     playAt(1, 0.2);
     Tavrel::FourStateImageButton& forward = strip->getFastForwardButton();
     ASSERT_TRUE(xinput::moveTo(forward, forward.getLocalBounds().getCentre()));
     ASSERT_TRUE(xinput::buttonDown());
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(150);
+    now += TransportComponent::kHoldMs - 1;
+    ASSERT_TRUE(qm::test::PumpTimerTicks(TransportComponent::kHoldMs, 2));
+    EXPECT_EQ(host->GetWindState(), CTVHost::kWindNone);
     ASSERT_TRUE(xinput::buttonUp());
     EXPECT_EQ(host->GetCurrentIndex(), 2);
 
-    // Held for 700 ms: a wind, and no step at the release.
+    // Held for the hold time: a wind, and no step at the release.
     playAt(1, 0.2);
     (void)listener.take();
     ASSERT_TRUE(xinput::buttonDown());
-    ASSERT_TRUE(qm::test::PumpUntil([&] { return host->GetWindState() == CTVHost::kWindForward; }, 2));
+    now += TransportComponent::kHoldMs;
+    ASSERT_TRUE(qm::test::PumpUntil([&] { return host->GetWindState() == CTVHost::kWindForward; }, 10));
     EXPECT_TRUE(forward.getToggleState());
     const std::vector<int> winds = listener.values("windStateChanged");
     EXPECT_NE(std::find(winds.begin(), winds.end(), 1), winds.end());
-    juce::MessageManager::getInstance()->runDispatchLoopUntil(100);
     ASSERT_TRUE(xinput::buttonUp());
     EXPECT_EQ(host->GetWindState(), CTVHost::kWindNone);
     EXPECT_FALSE(forward.getToggleState());
@@ -301,7 +315,10 @@ struct PlayerScene final : public qm::test::UiFixture
         host->SetTransportState(CTVHost::kPlaying);
         StartBlocks();
         // A while of playing: the point, the counter and the meter move.
-        juce::MessageManager::getInstance()->runDispatchLoopUntil(600);
+        EXPECT_TRUE(qm::test::PumpUntil(
+            [&] { return host->GetPlayer()->GetPosition() >= 0.5 && meter->getBar(0).getLitHeight() > 0; }, 30))
+            << "the song plays and the meter shows it";
+        qm::test::PumpPosted();
         return qm::test::screenshots::snapshot(*holder, "TransportLooks", "strip-and-meter");
     }
 

@@ -5,6 +5,7 @@
 #include "app/core/TextFormatting.h"
 #include "tests/support/ModalResponder.h"
 #include "tests/support/Screenshots.h"
+#include "tests/support/Waits.h"
 #include "tests/ui/GuiTestHelpers.h"
 #include "tests/ui/picture/PictureUiFixture.h"
 #include "ui/picture/EmbeddedImagePreviewComponent.h"
@@ -253,8 +254,8 @@ void PictureChooser(const char* locale)
         }
         browser->setFileName(picture.getFileName());
         preview->selectedFileChanged(picture);
-        qm::test::PumpUntil([&] { return preview->getLoadCount() == 1; }, 5);
-        qm::test::PumpFor(200);
+        EXPECT_TRUE(qm::test::PumpUntil([&] { return preview->getLoadCount() == 1; }, 10));
+        EXPECT_TRUE(qm::test::PumpUntilPictureStill(modal));
         const juce::String suffix = scene.language.isJapanese() ? "-ja" : "-en";
         qm::test::screenshots::snapshot(modal, "DialogLooks", ("picture-chooser" + suffix).toStdString());
         qm::test::KeepRender(modal.createComponentSnapshot(modal.getLocalBounds()), "picture-chooser" + suffix);
@@ -296,7 +297,7 @@ TEST(DialogLooks, ReplaceQuestion)
         scene.Record({lists.getChildFile("taken.qmpl")});
         const juce::String suffix = scene.language.isJapanese() ? "-ja" : "-en";
         qm::test::ModalResponder responder([&](juce::Component& modal, qm::test::ModalResponder& r) {
-            qm::test::PumpFor(100);
+            EXPECT_TRUE(qm::test::PumpUntilPictureStill(modal));
             qm::test::screenshots::snapshot(modal, "DialogLooks", ("replace-question" + suffix).toStdString());
             qm::test::KeepRender(modal.createComponentSnapshot(modal.getLocalBounds()), "replace-question" + suffix);
             qm::test::ModalResponder::pressButton(CBJXResource::GetString("Button_Cancel"))(modal, r);

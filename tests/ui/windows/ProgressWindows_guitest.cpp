@@ -6,11 +6,15 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cmath>
+
 #include "app/adding/AddSongThreadWithProgressWindow.h"
 #include "app/adding/ThreadWithCustomProgressWindow.h"
 #include "app/core/CBJXResource.h"
 #include "engine/audiofile/io/CAudioPlayerInput.h"
 #include "tests/app/host/HostFixture.h"
+#include "tests/support/Waits.h"
 #include "tests/ui/GuiTestHelpers.h"
 #include "ui/look/CTVLookAndFeel.h"
 #include "ui/windows/InternalProcessProgressWindow.h"
@@ -98,13 +102,36 @@ protected:
     CTVLookAndFeel* lookAndFeel;
 };
 
+// The window's next tick after the worker's end ends the loop. Counted in
+// ticks of a timer of the window's interval, not in time: the framework fires
+// timers of one interval in turn, so a loaded machine delays both alike.
 TEST_F(ProgressWindows, AWorkerThatEndsByItself)
 {
     TestWorker worker([](TestWorker&) {});
-    const auto start = Clock::now();
-    EXPECT_TRUE(worker.runThread());
-    // One tick of 100 ms ends the loop; the rest is slack for a loaded machine.
-    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(400));
+    struct Ticks final : public juce::Timer
+    {
+        explicit Ticks(TestWorker& w)
+            : worker(w)
+        {
+        }
+        void timerCallback() override
+        {
+            if (worker.isThreadRunning())
+                return;
+            // A loop that does not end by itself is cancelled, and the test
+            // fails below instead of hanging.
+            if (++afterTheEnd == 50)
+                static_cast<juce::Component&>(worker.getWindow()).keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
+        }
+        TestWorker& worker;
+        int afterTheEnd = 0;
+    } ticks(worker);
+    ticks.startTimer(ThreadWithCustomProgressWindow::kTimerIntervalMs);
+    EXPECT_TRUE(worker.runThread()) << "the loop did not end by itself";
+    ticks.stopTimer();
+    // The window's tick that sees the worker gone, and the message that
+    // ends the loop; one tick more for where the two timers start.
+    EXPECT_LE(ticks.afterTheEnd, 3);
 }
 
 TEST_F(ProgressWindows, EscapeCancelsAndTheWorkerIsWaitedFor)
@@ -135,24 +162,54 @@ TEST_F(ProgressWindows, EscapeCancelsAndTheWorkerIsWaitedFor)
 
 TEST_F(ProgressWindows, TheBarShowsTheWorkersProgress)
 {
-    TestWorker worker([](TestWorker& w) {
+    std::atomic<bool> set{false};
+    TestWorker worker([&set](TestWorker& w) {
         w.setProgress(0.4);
         w.setStatusMessage("Working");
+        set = true;
         while (!w.threadShouldExit())
             juce::Thread::sleep(5);
     });
-    double share = -1.0;
     // The bar moves towards a new value at its own pace (0.4 takes half a
-    // second), so it is read a while later.
-    juce::Timer::callAfterDelay(1200, [&] {
-        if (auto* bar = FindChild<juce::ProgressBar>(worker.getWindow()))
-            share = FilledShare(*bar);
-        qm::test::KeepRender(worker.getWindow().createComponentSnapshot(worker.getWindow().getLocalBounds()),
-                             "worker-progress");
-    });
-    PressEscapeAfter(worker, 1400);
+    // second): it is read until it has stayed at one share for three reads
+    // a tenth of a second apart once the worker has set it (it moves at
+    // least 0.02 between two reads while it moves, on a tick of its own
+    // timer, which is three times as fast as the reads), then the window is
+    // cancelled. A bar that never comes to rest is read one last time after
+    // 20 s.
+    struct Reader final : public juce::Timer
+    {
+        Reader(TestWorker& w, std::atomic<bool>& s)
+            : worker(w),
+              set(s)
+        {
+        }
+        void timerCallback() override
+        {
+            if (!set && ++reads < 200)
+                return;
+            auto* bar = FindChild<juce::ProgressBar>(worker.getWindow());
+            const double now = bar != nullptr ? FilledShare(*bar) : -1.0;
+            steady = now >= 0.0 && std::abs(now - share) < 0.005 ? steady + 1 : 0;
+            share = now;
+            if (steady < 2 && ++reads < 200)
+                return;
+            stopTimer();
+            qm::test::KeepRender(worker.getWindow().createComponentSnapshot(worker.getWindow().getLocalBounds()),
+                                 "worker-progress");
+            static_cast<juce::Component&>(worker.getWindow()).keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
+        }
+        TestWorker& worker;
+        std::atomic<bool>& set;
+        double share = -1.0;
+        int steady = 0;
+        int reads = 0;
+    } reader(worker, set);
+    reader.startTimer(100);
     EXPECT_FALSE(worker.runThread());
-    EXPECT_NEAR(share, 0.4, 0.02);
+    reader.stopTimer();
+    EXPECT_NEAR(reader.share, 0.4, 0.02);
+    EXPECT_GE(reader.steady, 2) << "the bar came to rest";
 }
 
 // The add-songs window while it runs: its title, a status text, the item
@@ -168,7 +225,14 @@ TEST_F(ProgressWindows, TheAddSongsWindow)
     juce::String status;
     juce::Rectangle<int> labelBounds, windowBounds;
     juce::StringArray buttons;
-    juce::Timer::callAfterDelay(700, [&] {
+    // Read, and cancelled, once the window shows a song being added (or
+    // after 30 s, and the checks below fail).
+    int reads = 0;
+    bool seen = false;
+    qm::test::Repeating read(10, [&] {
+        seen = adder.getNextRow() > 0 && adder.getItemLabel().getText().startsWith("song");
+        if (!seen && ++reads < 3000)
+            return true;
         juce::AlertWindow& window = adder.getWindow();
         status = adder.getStatusMessage();
         windowBounds = window.getLocalBounds();
@@ -177,9 +241,11 @@ TEST_F(ProgressWindows, TheAddSongsWindow)
             if (auto* button = dynamic_cast<juce::TextButton*>(child))
                 buttons.add(button->getButtonText());
         qm::test::KeepRender(window.createComponentSnapshot(window.getLocalBounds()), "add-songs");
+        static_cast<juce::Component&>(window).keyPressed(juce::KeyPress(juce::KeyPress::escapeKey));
+        return false;
     });
-    PressEscapeAfter(adder, 900);
     EXPECT_FALSE(adder.runThread());
+    EXPECT_TRUE(seen) << "no song was being added within 30 s";
     EXPECT_EQ(adder.getWindow().getName(), CBJXResource::GetString("Songlist_AddAudioFiles"));
     const juce::StringArray statuses{CBJXResource::GetString("Songlist_CheckFile"),
                                      CBJXResource::GetString("Songlist_CheckAudioCDTrack"),
