@@ -46,8 +46,8 @@ double snrDb(const std::vector<int32_t>& a, const std::vector<int32_t>& b);
 
 // How captured frames follow a song through a device whose xruns dropped or
 // repeated whole periods: frames are walked in order, and after a frame that
-// is not the song's own the song is found again within four periods either
-// way (at once after a match, else once a period).
+// is not the song's own the song is found again within `reach` frames either
+// way (at once after a match, else once a period of 512 frames).
 struct SongFollow
 {
     int matched = 0;
@@ -58,7 +58,7 @@ struct SongFollow
 // isSongFrame(captured, songFrame): the captured frame is that song frame.
 // The walk ends after capturedFrames frames or at songFrames.
 template <typename IsSongFrame>
-SongFollow followSong(int capturedFrames, int songFrames, IsSongFrame isSongFrame)
+SongFollow followSong(int capturedFrames, int songFrames, IsSongFrame isSongFrame, int reach = 2048)
 {
     SongFollow result;
     int& songFrame = result.songFrame;
@@ -67,7 +67,7 @@ SongFollow followSong(int capturedFrames, int songFrames, IsSongFrame isSongFram
     {
         if (!isSongFrame(i, songFrame) && (following || i % 512 == 0))
         {
-            for (int step = 1; step <= 2048; ++step)
+            for (int step = 1; step <= reach; ++step)
             {
                 if (isSongFrame(i, songFrame + step))
                 {

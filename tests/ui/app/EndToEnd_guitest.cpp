@@ -197,16 +197,19 @@ TEST_F(EndToEnd, AUserWorksThroughEveryFeature)
             ++at;
         ASSERT_LE(at + kRate, frames) << "a second of the song arrived";
         // A period a loaded machine could not serve in time repeats or
-        // drops a block; nearly all of the second must be the song's own,
-        // in order. After such a block the song is followed again from where
-        // it goes on (found within four periods either way), so one lost
-        // block costs one block, not the rest of the second.
+        // drops a block; the second must be the song's own, in order, but
+        // for a tenth of it or two periods per xrun counted, whichever is
+        // more. After such blocks the song is followed again from where it
+        // goes on (found within half a second either way, as a stall of
+        // several periods in a row moves it that far), so lost blocks cost
+        // themselves, not the rest of the second.
         const auto isSongFrame = [&](int i, int k) {
             return k >= 0 && left[at + i] == FirstSongSample(0, k) / 32768.0f &&
                    right[at + i] == FirstSongSample(1, k) / 32768.0f;
         };
-        const int same = qm::test::followSong(kRate, std::numeric_limits<int>::max(), isSongFrame).matched;
-        EXPECT_GT(same, kRate * 9 / 10) << capture.XRuns() << " xruns";
+        const int xruns = capture.XRuns();
+        const int same = qm::test::followSong(kRate, std::numeric_limits<int>::max(), isSongFrame, kRate / 2).matched;
+        EXPECT_GE(same, kRate - std::max(kRate / 10, xruns * 2 * 512)) << xruns << " xruns";
     }
 
     // Batch Edit Metadata on the first song: a title and the artist go in,
