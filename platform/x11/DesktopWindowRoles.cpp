@@ -116,6 +116,23 @@ NativeWindow transientParentOf(NativeWindow window)
     return static_cast<NativeWindow>(parent);
 }
 
+std::optional<ClientPosition> clientPositionOf(NativeWindow window)
+{
+    Display* x = display();
+    if (x == nullptr || window == 0)
+        return std::nullopt;
+    const Window w = static_cast<Window>(window);
+    XWindowAttributes attributes{};
+    if (XGetWindowAttributes(x, w, &attributes) == 0)
+        return std::nullopt;
+    int rootX = 0;
+    int rootY = 0;
+    Window child = 0;
+    if (XTranslateCoordinates(x, w, DefaultRootWindow(x), 0, 0, &rootX, &rootY, &child) == 0)
+        return std::nullopt;
+    return ClientPosition{rootX, rootY, isManaged(x, w)};
+}
+
 namespace
 {
 // The child of the root window that holds the window: the window manager's

@@ -28,6 +28,19 @@ bool markAsDialogOf(NativeWindow window, NativeWindow owner, bool modal);
 // The window's transient parent (0: none or no display).
 NativeWindow transientParentOf(NativeWindow window);
 
+struct ClientPosition
+{
+    int x = 0;
+    int y = 0;
+    // A window manager has taken the window over (it has WM_STATE).
+    bool managed = false;
+};
+
+// Where the window's client area is on the screen as the server has it now,
+// whatever the framework last heard. None without a display or with a window
+// the server does not know.
+std::optional<ClientPosition> clientPositionOf(NativeWindow window);
+
 // True when the window's top-level frame is stacked below the other's (both
 // shown, on the same screen). False when either is unknown or not shown.
 bool isStackedBelow(NativeWindow window, NativeWindow other);

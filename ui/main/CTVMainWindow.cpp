@@ -112,8 +112,14 @@ CTVMainWindow::CTVMainWindow(CTVHost& host)
     m_clientMinHeight = getHeight();
     const int width = m_clientWidth;
     const int minHeight = m_clientMinHeight;
-    const int maxHeight = juce::jmax(minHeight, area.getHeight());
     applySizeLimits();
+    // The window manager may already have told the frame (the native title
+    // bar's window is made above): the frame then counts against the area.
+    juce::BorderSize<int> frame;
+    if (auto* peer = getPeer())
+        if (auto known = peer->getFrameSizeIfPresent())
+            frame = *known;
+    const int maxHeight = juce::jmax(minHeight, area.getHeight() - frame.getTopAndBottom());
 
     // A saved width is not used: the content's width is fixed. A saved
     // height of 0 or less is ignored, any other is held within the limits.
@@ -125,11 +131,11 @@ CTVMainWindow::CTVMainWindow(CTVHost& host)
             height = juce::jlimit(minHeight, maxHeight, saved);
     }
     CTVPreferences::Release();
-    int captionHeight = 0;
-    if (auto* peer = getPeer())
-        if (auto frame = peer->getFrameSizeIfPresent())
-            captionHeight = frame->getTop();
-    setBounds(placeOnArea(area, width, height, captionHeight));
+    juce::Rectangle<int> placed = placeOnArea(area, width, height, frame.getTop());
+    // The caption and the lower edge stay inside the area.
+    if (frame.getTopAndBottom() > 0)
+        placed = fitFrameInArea(area, placed, frame, minHeight);
+    setBounds(placed);
 
     Tavrel::DialogStacking::setMainWindow(this);
     juce::Desktop::getInstance().addFocusChangeListener(this);

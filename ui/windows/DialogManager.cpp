@@ -34,11 +34,86 @@ public:
         DialogStacking::markAsDialog(*this, true);
     }
 
+    // Centres the dialog over the window and keeps it there until the window
+    // manager has shown it there.
+    void placeOver(juce::Component* window, int width, int height)
+    {
+        centreAroundComponent(window, width, height);
+        m_placed = getPosition();
+        m_placedShown = false;
+        m_corrections = 0;
+    }
+
+    void moved() override
+    {
+        juce::FileChooserDialogBox::moved();
+        // While a window manager takes the window over, the framework can
+        // read its place from the server when it is inside the window
+        // manager's frame and the frame is still at the screen's corner; no
+        // later event need correct that. Its next change of the window's
+        // bounds would then put it at the corner for good. The place is
+        // checked once the current event has been handled.
+        if (getPosition() != m_placed)
+            checkPlaceLater();
+    }
+
+    // Once it is active, the window manager has shown it: whether it shows
+    // it where it was put decides whether later moves are the user's.
+    void activeWindowStatusChanged() override
+    {
+        juce::FileChooserDialogBox::activeWindowStatusChanged();
+        if (isActiveWindow())
+            checkPlaceLater();
+    }
+
     void inputAttemptWhenModal() override
     {
         juce::FileChooserDialogBox::inputAttemptWhenModal();
         DialogStacking::keepDialogsInFront();
     }
+
+private:
+    void checkPlaceLater()
+    {
+        if (m_placedShown || m_checkPending)
+            return;
+        m_checkPending = true;
+        juce::MessageManager::callAsync([self = juce::Component::SafePointer<ChooserDialogBox>(this)] {
+            if (self != nullptr)
+                self->checkPlace();
+        });
+    }
+
+    void checkPlace()
+    {
+        m_checkPending = false;
+        juce::Point<int> onScreen;
+        bool managed = false;
+        if (m_placedShown || !isShowing() || !DialogStacking::readScreenPosition(*this, onScreen, managed))
+            return;
+        if (managed && onScreen == m_placed)
+        {
+            // Shown where it was put: a later move is the user's (a window
+            // manager lets windows without a title bar be dragged too).
+            m_placedShown = true;
+            if (getPosition() != m_placed)
+                setTopLeftPosition(m_placed); // brings the framework's idea up to date
+            return;
+        }
+        // Not shown yet where it was put: the framework's idea is out of date,
+        // or the window manager placed the window itself. Put again, a few
+        // times at most (a window manager may hold it elsewhere).
+        if (getPosition() != m_placed && m_corrections < 3)
+        {
+            ++m_corrections;
+            setTopLeftPosition(m_placed);
+        }
+    }
+
+    juce::Point<int> m_placed;
+    bool m_placedShown = false;
+    bool m_checkPending = false;
+    int m_corrections = 0;
 };
 } // namespace
 
@@ -105,7 +180,7 @@ bool DialogManager::runChooser(const ChooserRequest& request, juce::Array<juce::
     const int width = preview != nullptr ? 400 + preview->getWidth() : 600;
     const int height = 500;
     juce::Component::SafePointer<juce::Component> focused = juce::Component::getCurrentlyFocusedComponent();
-    box.centreAroundComponent(DialogStacking::getMainWindow(), width, height);
+    box.placeOver(DialogStacking::getMainWindow(), width, height);
     const bool confirmed = box.runModalLoop() != 0;
     box.setVisible(false);
     if (focused != nullptr && focused->isShowing())

@@ -61,6 +61,16 @@ bool DialogStacking::markAsDialog(juce::Component& window, bool modal)
     return true;
 }
 
+bool DialogStacking::readScreenPosition(const juce::Component& window, juce::Point<int>& position, bool& managed)
+{
+    const auto read = qm::platform::clientPositionOf(nativeWindowOf(window));
+    if (!read)
+        return false;
+    position = {read->x, read->y};
+    managed = read->managed;
+    return true;
+}
+
 void DialogStacking::keepDialogsInFront()
 {
     if (checkPending() || getMainWindow() == nullptr)

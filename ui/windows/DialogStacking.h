@@ -25,6 +25,12 @@ public:
     // window, or the system refuses.
     static bool markAsDialog(juce::Component& window, bool modal);
 
+    // Where the window's native window is on the screen as the system has it
+    // now (the framework's idea of it can lag behind a window manager's
+    // reparenting), and whether a window manager has taken it over. False
+    // when that cannot be read.
+    static bool readScreenPosition(const juce::Component& window, juce::Point<int>& position, bool& managed);
+
     // Once the current event has been handled: marks every shown top-level
     // window that is not marked yet, and puts the topmost modal window back
     // above the main window if it was stacked below it.

@@ -138,6 +138,10 @@ protected:
         EXPECT_TRUE(
             qm::test::PumpUntil([&] { return clientBounds(main).getBottom() + frame[3] <= area[1] + area[3]; }, 20))
             << manager << ": " << clientBounds(main).toString() << " in " << area[1] << "+" << area[3];
+        // The caption is on the screen, inside the work area.
+        EXPECT_TRUE(qm::test::PumpUntil([&] { return clientBounds(main).getY() - frame[2] >= area[1]; }, 20))
+            << manager << ": " << clientBounds(main).toString() << " under a caption of " << frame[2] << " in "
+            << area[1] << "+" << area[3];
         // The client keeps the design width under the frame.
         ASSERT_TRUE(qm::test::PumpUntil([&] { return clientBounds(main).getWidth() == 699; }, 20))
             << manager << ": " << clientBounds(main).toString();
@@ -208,6 +212,7 @@ protected:
                 << runCommandOutput("xdotool getwindowfocus") << ")";
         };
 
+        Capture("DesktopWindows", manager + "-main");
         // The folder chooser, over the middle of the main window.
         Keys(main, "alt+o");
         const std::string chooser = staysOnTop("folder-chooser");
