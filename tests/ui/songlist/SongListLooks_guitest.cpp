@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/Screenshots.h"
+#include "tests/support/Waits.h"
 #include "tests/ui/GuiTestHelpers.h"
 #include "tests/ui/songlist/SongListFixture.h"
 
@@ -27,17 +28,6 @@ struct Scene final : public qm::test::SongListFixture
     using SongListFixture::Row;
     using SongListFixture::ShowPanel;
 };
-
-bool SamePixels(const juce::Image& a, const juce::Image& b)
-{
-    if (a.getBounds() != b.getBounds())
-        return false;
-    for (int y = 0; y < a.getHeight(); ++y)
-        for (int x = 0; x < a.getWidth(); ++x)
-            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
-                return false;
-    return true;
-}
 
 // The label drawn plainly in a face, as a reference.
 juce::Image Reference(const LabelWithInlineEditor& label, const char* face)
@@ -72,11 +62,11 @@ TEST(SongListLooks, JapaneseNamesInTheEnglishInterface)
 
     LabelWithInlineEditor& japanese = scene.Row(0)->getLabel(CTVListItem::kNameLabel);
     const juce::Image drawn = japanese.createComponentSnapshot(japanese.getLocalBounds(), true, 1.0f);
-    EXPECT_TRUE(SamePixels(drawn, Reference(japanese, CTVLookAndFeel::kJapaneseFace)));
-    EXPECT_FALSE(SamePixels(drawn, Reference(japanese, CTVLookAndFeel::kLatinFace))) << "boxes";
+    EXPECT_TRUE(qm::test::SamePicture(drawn, Reference(japanese, CTVLookAndFeel::kJapaneseFace)));
+    EXPECT_FALSE(qm::test::SamePicture(drawn, Reference(japanese, CTVLookAndFeel::kLatinFace))) << "boxes";
     LabelWithInlineEditor& latin = scene.Row(1)->getLabel(CTVListItem::kNameLabel);
-    EXPECT_TRUE(SamePixels(latin.createComponentSnapshot(latin.getLocalBounds(), true, 1.0f),
-                           Reference(latin, CTVLookAndFeel::kLatinFace)));
+    EXPECT_TRUE(qm::test::SamePicture(latin.createComponentSnapshot(latin.getLocalBounds(), true, 1.0f),
+                                      Reference(latin, CTVLookAndFeel::kLatinFace)));
 
     scene.Row(0)->editName();
     qm::test::PumpPosted();
