@@ -296,8 +296,11 @@ check_exit() {
 # that cannot be left
 
 # The message thread waits for events in one of these calls (poll, select,
-# pselect6, ppoll, epoll_wait, epoll_pwait, epoll_pwait2).
-waiting_calls=" 7 23 232 270 271 281 441 "
+# pselect6, ppoll, epoll_wait, epoll_pwait, epoll_pwait2), or, inside a modal
+# box's loop, in the 1 ms sleeps (nanosleep, clock_nanosleep) with which the
+# framework's loop looks for messages there. A thread that sleeps without
+# reading its window events is caught by the window-event queue check below.
+waiting_calls=" 7 23 35 230 232 270 271 281 441 "
 last_waiting=0
 # Bytes of window events the X server has queued for the program and it has
 # not read yet: a queue that does not shrink for 10 s is a window that does
