@@ -69,6 +69,13 @@ void CTVHost::SetTransportState(int state)
                                 deviceManager->GetCurrentDevice() != nullptr && deviceManager->IsRunning();
         if (!deviceRuns && deviceManager != nullptr)
             juce::MessageManager::callAsync([] {
+                // One box at a time: a play asked for again while the box is
+                // up (its loop dispatches posted messages) has nothing new to
+                // say, and stacked copies of one box would each need an answer.
+                static bool shown = false;
+                if (shown)
+                    return;
+                const juce::ScopedValueSetter<bool> showing(shown, true);
                 Tavrel::UiServices::get().showOkMessageBox(juce::MessageBoxIconType::WarningIcon,
                                                            CBJXResource::GetString("Common_WarningDialogTitle"),
                                                            CBJXResource::GetString("Audio_DeviceUnavailable"), {});

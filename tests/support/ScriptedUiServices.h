@@ -14,7 +14,7 @@ namespace qm::test
 // with its icon and texts, answers come from a queue the test fills, beeps
 // are counted, and a call with no answer queued fails the test (and answers
 // as a cancel). Installed for the object's life.
-class ScriptedUiServices final : public Tavrel::UiServices
+class ScriptedUiServices : public Tavrel::UiServices
 {
 public:
     struct Call

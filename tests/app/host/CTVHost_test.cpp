@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
+#include "app/core/CBJXResource.h"
 #include "tests/app/host/HostFixture.h"
+#include "tests/support/ScriptedUiServices.h"
 
 using qm::test::Call;
 using qm::test::Host;
@@ -113,6 +117,41 @@ TEST_F(Host, APlayRequestOpensAMissingDeviceAndALostDeviceStops)
     EXPECT_EQ(host->GetTransportState(), CTVHost::kStopped);
     EXPECT_EQ(listener.values("transportStateChanged"), std::vector<int>{CTVHost::kStopped});
     EXPECT_FALSE(manager->isTimerRunning());
+}
+
+// Play asked for again while the missing device's box is up (its modal loop
+// delivers posted messages) shows no second box over it; a later Play, once
+// the box is answered, tells again.
+TEST_F(Host, AMissingDeviceIsToldInOneBoxAtATime)
+{
+    struct BoxWithALoop : qm::test::ScriptedUiServices
+    {
+        std::function<void()> whileShown;
+        void showOkMessageBox(juce::MessageBoxIconType icon, const juce::String& title, const juce::String& message,
+                              const juce::String& secondText) override
+        {
+            ScriptedUiServices::showOkMessageBox(icon, title, message, secondText);
+            if (auto then = std::exchange(whileShown, nullptr))
+                then();
+        }
+    } ui;
+    world.devices[0].openError = "Gone";
+    CreateHost();
+    AddSong("a.wav", 5.0);
+    ASSERT_TRUE(host->SetCurrentTrack(0, true, false));
+    ui.whileShown = [&] {
+        host->SetTransportState(CTVHost::kPlaying);
+        ASSERT_TRUE(qm::test::PumpPosted());
+    };
+    host->SetTransportState(CTVHost::kPlaying);
+    ASSERT_TRUE(qm::test::PumpPosted());
+    ASSERT_EQ(ui.calls.size(), 1u) << "one box while one is up";
+    EXPECT_EQ(ui.calls[0].texts[1], CBJXResource::GetString("Audio_DeviceUnavailable"));
+
+    host->SetTransportState(CTVHost::kPlaying);
+    ASSERT_TRUE(qm::test::PumpPosted());
+    EXPECT_EQ(ui.calls.size(), 2u) << "told again once the box was answered";
+    EXPECT_EQ(host->GetTransportState(), CTVHost::kStopped);
 }
 
 TEST_F(Host, SteppingFollowsThePlayOrder)
