@@ -1,109 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 
 #include "tests/support/WavWriter.h"
 #include "tests/ui/app/ProgramUnderTest.h"
+#include "tests/ui/app/WindowManager.h"
 
 // The program under real window managers, read from outside as the window
 // manager sees it: the main window's size limits and the chooser's place in
 // the stacking order.
 namespace
 {
+using namespace qm::test::desktop;
 using qm::test::runCommandOutput;
 using qm::test::shellQuote;
-
-// A window manager running in the test's X server for the test's length, on
-// a session bus of its own (xfwm4 keeps its settings there). Its process id
-// is kept in the file so that it can be asked to end (SIGTERM); its bus ends
-// with it.
-class WindowManager
-{
-public:
-    WindowManager(const std::string& commandLine, const std::string& pidFile)
-        : m_quit("kill -TERM $(cat " + pidFile + ")")
-    {
-        const std::string line = "exec dbus-run-session -- sh -c 'echo $$ > " + pidFile + "; exec " + commandLine + "'";
-        m_started = m_process.start(juce::StringArray{"/bin/sh", "-c", juce::String(line)}, 0);
-        // Ready once it has announced itself on the root window.
-        m_ready =
-            m_started &&
-            qm::test::PumpUntil(
-                [] {
-                    return runCommandOutput("xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null").find("window id") !=
-                           std::string::npos;
-                },
-                30);
-    }
-    ~WindowManager()
-    {
-        if (!m_started)
-            return;
-        runCommandOutput(m_quit + " 2>/dev/null");
-        if (!m_process.waitForProcessToFinish(10000))
-        {
-            m_process.kill();
-            m_process.waitForProcessToFinish(10000);
-        }
-    }
-    bool ready() const { return m_ready; }
-
-private:
-    std::string m_quit;
-    juce::ChildProcess m_process;
-    bool m_started = false;
-    bool m_ready = false;
-};
-
-// Four numbers of a property of a window ("x, y, w, h" or frame extents).
-std::vector<int> numbers(const std::string& arguments)
-{
-    const juce::String text(runCommandOutput("xprop " + arguments));
-    std::vector<int> values;
-    for (const auto& item : juce::StringArray::fromTokens(text.fromFirstOccurrenceOf("=", false, false), ",", ""))
-        values.push_back(item.trim().getIntValue());
-    return values;
-}
-
-// Where a window's client area is on the screen, as the server has it.
-juce::Rectangle<int> clientBounds(const std::string& window)
-{
-    const juce::StringArray lines =
-        juce::StringArray::fromLines(juce::String(runCommandOutput("xwininfo -id " + window)));
-    const auto value = [&](const char* label) {
-        for (const auto& line : lines)
-            if (line.trim().startsWith(label))
-                return line.fromFirstOccurrenceOf(":", false, false).trim().getIntValue();
-        return 0;
-    };
-    return {value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"), value("Height")};
-}
-
-// The client windows bottom first, as the window manager stacks them.
-std::vector<std::string> stacking()
-{
-    const std::string text = runCommandOutput("xprop -root _NET_CLIENT_LIST_STACKING");
-    std::vector<std::string> ids;
-    for (const auto& item :
-         juce::StringArray::fromTokens(juce::String(text).fromFirstOccurrenceOf("#", false, false), ", ", ""))
-        if (item.startsWith("0x"))
-            ids.push_back(std::to_string(item.getHexValue64()));
-    return ids;
-}
-
-std::string topClient()
-{
-    const auto ids = stacking();
-    return ids.empty() ? std::string() : ids.back();
-}
-
-std::string transientFor(const std::string& window)
-{
-    const juce::String text(runCommandOutput("xprop -id " + window + " WM_TRANSIENT_FOR"));
-    const juce::String hex = text.fromFirstOccurrenceOf("window id # ", false, false).trim();
-    return hex.startsWith("0x") ? std::to_string(hex.getHexValue64()) : std::string();
-}
 
 class DesktopWindows : public ::testing::Test, protected qm::test::ProgramUnderTest
 {
@@ -209,7 +119,11 @@ protected:
             Keys(dialog, "Escape");
             EXPECT_TRUE(qm::test::PumpUntil([&] { return topClient() == main; }, 20))
                 << manager << ": top client " << topClient() << " after Escape in " << dialog << " (focus "
-                << runCommandOutput("xdotool getwindowfocus") << ")";
+                << runCommandOutput("xdotool getwindowfocus -f") << ")\n"
+                << runCommandOutput("xwininfo -id " + dialog + " 2>&1")
+                << runCommandOutput("xprop -id " + dialog + " 2>&1") << "\nthe program's threads:\n"
+                << Stacks() << "\nits output:\n"
+                << Log();
         };
 
         Capture("DesktopWindows", manager + "-main");
@@ -261,12 +175,7 @@ protected:
 // Openbox with a 40-pixel margin below, as a panel leaves.
 TEST_F(DesktopWindows, UnderOpenbox)
 {
-    const std::string config = (home.path() / "openbox.xml").string();
-    std::ofstream(config) << "<?xml version=\"1.0\"?>\n"
-                             "<openbox_config xmlns=\"http://openbox.org/3.4/rc\">"
-                             "<margins><top>0</top><bottom>40</bottom><left>0</left><right>0</right></margins>"
-                             "</openbox_config>\n";
-    WindowManager manager("openbox --config-file " + config, (home.path() / "wm.pid").string());
+    WindowManager manager(openboxWithPanel(home.path()), (home.path() / "wm.pid").string());
     ASSERT_TRUE(manager.ready());
     Check("openbox");
 }
@@ -275,7 +184,7 @@ TEST_F(DesktopWindows, UnderOpenbox)
 TEST_F(DesktopWindows, UnderXfwm4)
 {
     qm::test::ScopedEnv noAccessibility{"NO_AT_BRIDGE", "1"};
-    WindowManager manager("xfwm4 --compositor=off", (home.path() / "wm.pid").string());
+    WindowManager manager(xfwm4WithoutCompositor(), (home.path() / "wm.pid").string());
     ASSERT_TRUE(manager.ready());
     Check("xfwm4");
 }

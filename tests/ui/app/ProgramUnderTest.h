@@ -76,13 +76,19 @@ public:
         {
             ADD_FAILURE() << "the program has not ended within 30 s; its output:\n"
                           << Log() << "\nits threads:\n"
-                          << runCommandOutput("timeout 30 gdb -p " + std::to_string(m_pid) +
-                                              " -batch -ex 'thread apply all bt 30' 2>&1 | grep -E '^(Thread|#)'");
+                          << Stacks();
             runCommand("kill -KILL " + std::to_string(m_pid) + " 2>/dev/null");
             EXPECT_TRUE(m_process.waitForProcessToFinish(30000));
         }
         m_pid = 0;
         return static_cast<int>(m_process.getExitCode());
+    }
+    // Where each of the program's threads is now (gdb), for a failure's
+    // message.
+    std::string Stacks() const
+    {
+        return runCommandOutput("timeout 30 gdb -p " + std::to_string(m_pid) +
+                                " -batch -ex 'thread apply all bt 30' 2>&1 | grep -E '^(Thread|#)'");
     }
     // Sends a signal and forgets the process once it has ended.
     void Kill(const char* signal) { runCommand(std::string("kill -") + signal + " " + std::to_string(m_pid)); }
