@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/host/CTVHostListener.h"
+#include "ui/windows/QueuedEventsWatch.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -94,4 +95,6 @@ private:
     bool m_applyingLimits = false;
     bool m_leftWasDown = false;
     bool m_rightWasDown = false;
+    // Last: it watches this window's refreshes.
+    Tavrel::QueuedEventsWatch m_queuedEvents{*this};
 };

@@ -34,12 +34,12 @@ public:
         DialogStacking::markAsDialog(*this, true);
     }
 
-    // Centres the dialog over the window and keeps it there until the window
-    // manager has shown it there.
+    // Centres the dialog over the window and keeps it there, at its size,
+    // until the window manager has shown it so.
     void placeOver(juce::Component* window, int width, int height)
     {
         centreAroundComponent(window, width, height);
-        m_placed = getPosition();
+        m_placed = getBounds();
         m_placedShown = false;
         m_corrections = 0;
     }
@@ -53,7 +53,17 @@ public:
         // later event need correct that. Its next change of the window's
         // bounds would then put it at the corner for good. The place is
         // checked once the current event has been handled.
-        if (getPosition() != m_placed)
+        if (getBounds() != m_placed)
+            checkPlaceLater();
+    }
+
+    // The same for the size: a window manager that takes the window over
+    // under load can keep the size the framework made the window with
+    // before it was placed (300 x 300), and the framework then takes it on.
+    void resized() override
+    {
+        juce::FileChooserDialogBox::resized();
+        if (getBounds() != m_placed)
             checkPlaceLater();
     }
 
@@ -91,26 +101,26 @@ private:
         bool managed = false;
         if (m_placedShown || !isShowing() || !DialogStacking::readScreenPosition(*this, onScreen, managed))
             return;
-        if (managed && onScreen == m_placed)
+        if (managed && onScreen == m_placed.getPosition() && getLocalBounds() == m_placed.withZeroOrigin())
         {
             // Shown where it was put: a later move is the user's (a window
             // manager lets windows without a title bar be dragged too).
             m_placedShown = true;
-            if (getPosition() != m_placed)
-                setTopLeftPosition(m_placed); // brings the framework's idea up to date
+            if (getPosition() != m_placed.getPosition())
+                setTopLeftPosition(m_placed.getPosition()); // brings the framework's idea up to date
             return;
         }
         // Not shown yet where it was put: the framework's idea is out of date,
         // or the window manager placed the window itself. Put again, a few
         // times at most (a window manager may hold it elsewhere).
-        if (getPosition() != m_placed && m_corrections < 3)
+        if (getBounds() != m_placed && m_corrections < 3)
         {
             ++m_corrections;
-            setTopLeftPosition(m_placed);
+            setBounds(m_placed);
         }
     }
 
-    juce::Point<int> m_placed;
+    juce::Rectangle<int> m_placed;
     bool m_placedShown = false;
     bool m_checkPending = false;
     int m_corrections = 0;
