@@ -160,6 +160,69 @@ void CTVLookAndFeel::drawFileBrowserRow(juce::Graphics& g, int width, int height
     g.drawFittedText(filename, left, 0, right - left, height, juce::Justification::centredLeft, 1);
 }
 
+namespace
+{
+// Keeps a file chooser's file-name field in a face that has the characters
+// of the name it shows. The browser puts a selected item's name into the
+// field without telling the field's listeners, but tells its own listeners
+// after every change of the selection and of the typed name. Held in the
+// browser's properties, so it goes with the browser; by then the browser's
+// listener list and field are gone, so it does not touch them then.
+class FileNameFontKeeper final : public juce::ReferenceCountedObject, private juce::FileBrowserListener
+{
+public:
+    static void keep(juce::FileBrowserComponent& browser, juce::TextEditor& field)
+    {
+        auto* keeper = dynamic_cast<FileNameFontKeeper*>(browser.getProperties()[kProperty].getObject());
+        if (keeper == nullptr || &keeper->m_field != &field)
+        {
+            keeper = new FileNameFontKeeper(browser, field);
+            browser.getProperties().set(kProperty, keeper);
+        }
+        keeper->update();
+    }
+
+private:
+    static constexpr const char* kProperty = "fileNameFontKeeper";
+
+    FileNameFontKeeper(juce::FileBrowserComponent& browser, juce::TextEditor& field)
+        : m_field(field),
+          m_font(field.getFont())
+    {
+        browser.addListener(this);
+    }
+
+    void update()
+    {
+        // From the field's own font each time, so that a Latin name after a
+        // Japanese one is in the Latin face again.
+        const juce::Font wanted = CTVLookAndFeel::fontForText(m_field.getText(), m_font);
+        if (m_field.getFont() != wanted)
+            m_field.applyFontToAllText(wanted);
+    }
+
+    void selectionChanged() override { update(); }
+    void fileClicked(const juce::File&, const juce::MouseEvent&) override {}
+    void fileDoubleClicked(const juce::File&) override {}
+    void browserRootChanged(const juce::File&) override {}
+
+    juce::TextEditor& m_field;
+    const juce::Font m_font;
+};
+} // namespace
+
+void CTVLookAndFeel::layoutFileBrowserComponent(juce::FileBrowserComponent& browser,
+                                                juce::DirectoryContentsDisplayComponent* fileList,
+                                                juce::FilePreviewComponent* preview, juce::ComboBox* pathBox,
+                                                juce::TextEditor* fileNameField, juce::Button* goUpButton)
+{
+    juce::LookAndFeel_V2::layoutFileBrowserComponent(browser, fileList, preview, pathBox, fileNameField, goUpButton);
+    // The first layout comes after the browser has put in the name it starts
+    // with, and before it is shown.
+    if (fileNameField != nullptr)
+        FileNameFontKeeper::keep(browser, *fileNameField);
+}
+
 void CTVLookAndFeel::setLabelFontKind(juce::Label& label, int kind) const
 {
     label.setFont(getFont(kind, label.getFont().getHeight(), juce::Font::plain));

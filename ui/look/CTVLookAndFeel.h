@@ -57,6 +57,13 @@ public:
                             const juce::String& filename, juce::Image* icon, const juce::String& fileSizeDescription,
                             const juce::String& fileTimeDescription, bool isDirectory, bool isItemSelected,
                             int itemIndex, juce::DirectoryContentsDisplayComponent& component) override;
+    // The file choosers' layout, as the framework's; the file-name field
+    // also shows its name in a face that has its characters (the framework
+    // draws it in the default face), from now on as the name changes.
+    void layoutFileBrowserComponent(juce::FileBrowserComponent& browser,
+                                    juce::DirectoryContentsDisplayComponent* fileList,
+                                    juce::FilePreviewComponent* preview, juce::ComboBox* pathBox,
+                                    juce::TextEditor* fileNameField, juce::Button* goUpButton) override;
     juce::Font getPopupMenuFont() override;
     juce::Font getMenuBarFont(juce::MenuBarComponent& menuBar, int itemIndex, const juce::String& itemText) override;
     int getDefaultMenuBarHeight() override;

@@ -3,6 +3,7 @@
 #include "app/core/CBJXResource.h"
 #include "app/core/CTVPreferences.h"
 #include "app/core/TextFormatting.h"
+#include "platform/fonts/FaceCoverage.h"
 #include "tests/support/ModalResponder.h"
 #include "tests/support/Screenshots.h"
 #include "tests/support/Waits.h"
@@ -305,6 +306,229 @@ TEST(DialogLooks, ReplaceQuestion)
         juce::File chosen;
         EXPECT_FALSE(scene.dialogs->browseForSaveAsFile(chosen));
         EXPECT_TRUE(responder.answered());
+    }
+}
+
+// The pixels of the area in the two pictures are the same.
+bool SameArea(const juce::Image& a, const juce::Image& b, juce::Rectangle<int> area)
+{
+    if (!a.isValid() || !b.isValid() || a.getBounds() != b.getBounds())
+        return false;
+    area = area.getIntersection(a.getBounds());
+    for (int y = area.getY(); y < area.getBottom(); ++y)
+        for (int x = area.getX(); x < area.getRight(); ++x)
+            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
+                return false;
+    return true;
+}
+
+bool HasNonAscii(const juce::String& text)
+{
+    for (const juce::juce_wchar c : text)
+        if (c >= 0x80)
+            return true;
+    return false;
+}
+
+// A row of the chooser's list with its name drawn in the face, where and as
+// the framework puts a row's name: 32 pixels in, at 0.7 of the row's height,
+// centred on the row, up to 0.7 of a wide list's width for files.
+struct RowName
+{
+    juce::Rectangle<int> area;
+    juce::Image picture;
+};
+RowName RowNameIn(juce::Component& row, juce::Component& list, const juce::String& name, bool directory, bool selected,
+                  const char* face)
+{
+    const int width = row.getWidth();
+    const int height = row.getHeight();
+    RowName drawn;
+    drawn.area = {32, 0, (width > 450 && !directory ? juce::roundToInt(width * 0.7f) : width) - 32, height};
+    drawn.picture = juce::Image(juce::Image::ARGB, width, height, true);
+    juce::Graphics g(drawn.picture);
+    if (selected)
+        g.fillAll(list.findColour(juce::DirectoryContentsDisplayComponent::highlightColourId));
+    g.setColour(list.findColour(selected ? juce::DirectoryContentsDisplayComponent::highlightedTextColourId
+                                         : juce::DirectoryContentsDisplayComponent::textColourId));
+    g.setFont(juce::Font(face, static_cast<float>(height) * 0.7f, juce::Font::plain));
+    g.drawFittedText(name, drawn.area, juce::Justification::centredLeft, 1);
+    return drawn;
+}
+
+// The label as it shows, drawn again with its text in the face by the
+// framework's plain look-and-feel.
+juce::Image LabelIn(const juce::Label& shown, const char* face)
+{
+    juce::LookAndFeel_V2 plain;
+    juce::Label label(shown.getName(), shown.getText());
+    label.setLookAndFeel(&plain);
+    label.setFont(juce::Font(face, shown.getFont().getHeight(), shown.getFont().getStyleFlags()));
+    label.setJustificationType(shown.getJustificationType());
+    label.setBorderSize(shown.getBorderSize());
+    label.setMinimumHorizontalScale(shown.getMinimumHorizontalScale());
+    for (const int id : {juce::Label::textColourId, juce::Label::backgroundColourId, juce::Label::outlineColourId})
+        label.setColour(id, shown.findColour(id));
+    label.setSize(shown.getWidth(), shown.getHeight());
+    const juce::Image image = label.createComponentSnapshot(label.getLocalBounds(), true, 1.0f);
+    label.setLookAndFeel(nullptr);
+    return image;
+}
+
+// The text editor's picture with its text in the face (the editor's font is
+// put back afterwards).
+juce::Image EditorIn(juce::TextEditor& editor, const char* face)
+{
+    const juce::Font shown = editor.getFont();
+    juce::Font font = shown;
+    font.setTypefaceName(face);
+    editor.applyFontToAllText(font);
+    const juce::Image image = editor.createComponentSnapshot(editor.getLocalBounds(), true, 1.0f);
+    editor.applyFontToAllText(shown);
+    return image;
+}
+
+// The program's choosers over a folder of Japanese and Latin names, in one
+// language: every row's name, the path box and the file-name field (once a
+// Japanese name is chosen) are drawn with the glyphs of a face that has
+// them, not with the Latin face's boxes. Pictures are kept.
+void ChooserWithJapaneseNames(const char* locale)
+{
+    struct Scene final : public Dialogs
+    {
+        explicit Scene(const char* l)
+            : Dialogs(l)
+        {
+        }
+        void TestBody() override {}
+        using Dialogs::dialogs;
+        using Dialogs::Folder;
+        using Dialogs::host;
+        using Dialogs::language;
+    } scene(locale);
+    const juce::File root = scene.Folder("曲集");
+    const juce::File japaneseFolder = root.getChildFile(juce::String::fromUTF8("日本語のフォルダ"));
+    const juce::File latinFolder = root.getChildFile("Latin folder");
+    const juce::File japaneseList = root.getChildFile(juce::String::fromUTF8("夜の歌のリスト.qmpl"));
+    const juce::File latinList = root.getChildFile("Latin list.qmpl");
+    ASSERT_TRUE(japaneseFolder.createDirectory().wasOk() && latinFolder.createDirectory().wasOk());
+    ASSERT_TRUE(japaneseList.replaceWithText("x") && latinList.replaceWithText("x"));
+    DialogManager::Release();
+    CTVPreferences::GetInstance()->SetString("FileChooser_InitialPath_2", root.getFullPathName());
+    CTVPreferences::Release();
+    scene.dialogs = DialogManager::GetInstance();
+    scene.host->SetSonglistPath(root.getChildFile("open.qmpl").getFullPathName());
+    const bool japaneseInterface = scene.language.isJapanese();
+    const juce::String suffix = japaneseInterface ? "-ja" : "-en";
+
+    const struct
+    {
+        const char* name;
+        std::function<bool()> open;
+        juce::Array<juce::File> listed;
+        juce::File chosen;
+    } choosers[] = {
+        {"folder-chooser",
+         [&] {
+             juce::Array<juce::File> folders;
+             return scene.dialogs->browseForFolders(folders);
+         },
+         {japaneseFolder, latinFolder},
+         japaneseFolder},
+        {"songlist-chooser",
+         [&] {
+             juce::File chosen;
+             return scene.dialogs->browseForFile(chosen, DialogManager::kOpenSongList);
+         },
+         {japaneseFolder, latinFolder, japaneseList, latinList},
+         japaneseList},
+    };
+    for (const auto& chooser : choosers)
+    {
+        SCOPED_TRACE(chooser.name);
+        qm::test::ModalResponder responder([&](juce::Component& modal, qm::test::ModalResponder& r) {
+            auto* browser = Find<juce::FileBrowserComponent>(modal);
+            auto* list = browser != nullptr ? Find<juce::FileListComponent>(*browser) : nullptr;
+            auto* nameBox = browser != nullptr ? Find<juce::TextEditor>(*browser) : nullptr;
+            auto* pathBox = browser != nullptr ? Find<juce::ComboBox>(*browser) : nullptr;
+            auto* pathLabel = pathBox != nullptr ? Find<juce::Label>(*pathBox) : nullptr;
+            if (list == nullptr || nameBox == nullptr || pathLabel == nullptr)
+                return r.fail("no list, file-name field or path box in the chooser");
+            juce::ListBoxModel& rows = *static_cast<juce::ListBox&>(*list).getModel();
+            EXPECT_TRUE(qm::test::PumpUntil([&] { return rows.getNumRows() == chooser.listed.size(); }, 10))
+                << rows.getNumRows() << " rows";
+            EXPECT_TRUE(qm::test::PumpUntilPictureStill(modal));
+
+            // Every row, and the chosen one again once it is selected.
+            auto checkRows = [&](const char* when) {
+                SCOPED_TRACE(when);
+                int japaneseRows = 0;
+                for (int i = 0; i < rows.getNumRows(); ++i)
+                {
+                    const juce::String name = rows.getNameForRow(i);
+                    SCOPED_TRACE(name);
+                    juce::Component* row = list->getComponentForRowNumber(i);
+                    ASSERT_NE(row, nullptr);
+                    const bool directory = root.getChildFile(name).isDirectory();
+                    const bool selected = list->isRowSelected(i);
+                    const juce::Image shown = row->createComponentSnapshot(row->getLocalBounds(), true, 1.0f);
+                    auto drawnIn = [&](const char* face) {
+                        const RowName expected = RowNameIn(*row, *list, name, directory, selected, face);
+                        return SameArea(shown, expected.picture, expected.area);
+                    };
+                    if (HasNonAscii(name))
+                    {
+                        ++japaneseRows;
+                        EXPECT_TRUE(drawnIn(CTVLookAndFeel::kJapaneseFace))
+                            << "the name is not drawn in " << CTVLookAndFeel::kJapaneseFace;
+                        EXPECT_FALSE(drawnIn(CTVLookAndFeel::kLatinFace)) << "drawn as the Latin face's boxes";
+                    }
+                    else if (!japaneseInterface)
+                    {
+                        EXPECT_TRUE(drawnIn(CTVLookAndFeel::kLatinFace)) << "a Latin name stays in the Latin face";
+                    }
+                }
+                EXPECT_EQ(japaneseRows, chooser.listed.size() / 2);
+            };
+            checkRows("nothing selected");
+
+            // The path box shows the folder's path, Japanese name included.
+            EXPECT_EQ(pathLabel->getText(), root.getFullPathName());
+            EXPECT_TRUE(
+                qm::test::SamePicture(pathLabel->createComponentSnapshot(pathLabel->getLocalBounds(), true, 1.0f),
+                                      LabelIn(*pathLabel, CTVLookAndFeel::kJapaneseFace)))
+                << "the path box";
+
+            browser->getDisplayComponent()->setSelectedFile(chooser.chosen);
+            EXPECT_TRUE(qm::test::PumpUntil([&] { return nameBox->getText() == chooser.chosen.getFileName(); }, 10))
+                << nameBox->getText();
+            EXPECT_TRUE(qm::test::PumpUntilPictureStill(modal));
+            checkRows("a Japanese name selected");
+            const juce::Image field = nameBox->createComponentSnapshot(nameBox->getLocalBounds(), true, 1.0f);
+            EXPECT_TRUE(qm::test::SamePicture(field, EditorIn(*nameBox, CTVLookAndFeel::kJapaneseFace)))
+                << "the file-name field does not draw the name in " << CTVLookAndFeel::kJapaneseFace;
+            EXPECT_FALSE(qm::test::SamePicture(field, EditorIn(*nameBox, CTVLookAndFeel::kLatinFace)))
+                << "the file-name field draws the Latin face's boxes";
+
+            const std::string picture = chooser.name + std::string("-japanese-names") + suffix.toStdString();
+            qm::test::screenshots::snapshot(modal, "DialogLooks", picture);
+            qm::test::KeepRender(modal.createComponentSnapshot(modal.getLocalBounds()), picture);
+            juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+        });
+        EXPECT_FALSE(chooser.open());
+        EXPECT_TRUE(responder.answered());
+    }
+}
+
+TEST(DialogLooks, JapaneseNamesDrawnWithGlyphs)
+{
+    ASSERT_TRUE(qm::platform::isFaceInstalled(CTVLookAndFeel::kLatinFace) &&
+                qm::platform::isFaceInstalled(CTVLookAndFeel::kJapaneseFace))
+        << "the fonts Liberation Sans and IPAGothic must be installed (fonts-liberation, fonts-ipafont-gothic)";
+    for (const char* locale : {qm::test::LanguageSwitch::kEnglish, qm::test::LanguageSwitch::kJapanese})
+    {
+        SCOPED_TRACE(locale);
+        ChooserWithJapaneseNames(locale);
     }
 }
 } // namespace
