@@ -25,3 +25,9 @@ qm_long_test("Actions.AddingSongs" 25)
 # Three starts of the sanitizer-built program, each waited for by its window.
 qm_long_test("Program.StartQuitCrashAndSignals" 30)
 qm_long_test("Quit.WhileTheStartOfABurnAsksItsQuestion" 25)
+# The program under a real window manager, each dialog clicked around and
+# closed; the burn sheet's test burns onto an image target.
+qm_long_test("DesktopWindows.BurnSheetUnderOpenbox" 25)
+qm_long_test("DesktopWindows.BurnSheetUnderXfwm4" 25)
+qm_long_test("DesktopWindows.BatchEditorUnderOpenbox" 20)
+qm_long_test("DesktopWindows.BatchEditorUnderXfwm4" 20)

@@ -206,7 +206,13 @@ bool DiscBurnProgressWindow::exportSessionAskRepeat(ExportSession* session)
         m_no->setButtonText(Text("Button_Stop"));
     }
     showQuestionButtons(true);
+    // A click that the main window took while the question is up would take
+    // the keyboard focus there while the window manager keeps the box
+    // focused: the box's keys (Escape, N, Return) would reach the main
+    // window instead of the question.
+    m_asking = true;
     const bool answer = m_window->runModalLoop() == 1;
+    m_asking = false;
     m_window->setVisible(true);
     if (juce::Component::getCurrentlyModalComponent() != m_window.get())
         m_window->enterModalState(true);
@@ -219,6 +225,13 @@ bool DiscBurnProgressWindow::exportSessionAskRepeat(ExportSession* session)
         showQuestionButtons(false);
     }
     return answer;
+}
+
+bool DiscBurnProgressWindow::canModalEventBeSentToComponent(const juce::Component* target, juce::Component* window)
+{
+    if (m_asking)
+        return dynamic_cast<const juce::TopLevelWindow*>(target) != nullptr;
+    return ExportProgressWindow::canModalEventBeSentToComponent(target, window);
 }
 
 juce::String DiscEraseProgressWindow::getTitle() const

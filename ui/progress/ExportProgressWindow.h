@@ -62,6 +62,9 @@ public:
 
     bool exportSessionAskRepeat(ExportSession* session) override;
     void buttonClicked(juce::Button* button) override;
+    // While the question is asked the main window takes no input, as under
+    // any modal box; during the write it does (see above).
+    bool canModalEventBeSentToComponent(const juce::Component* target, juce::Component* window) override;
 
 protected:
     juce::String getTitle() const override;
@@ -73,6 +76,7 @@ private:
     std::unique_ptr<juce::Component> m_row;
     std::unique_ptr<juce::TextButton> m_yes;
     std::unique_ptr<juce::TextButton> m_no;
+    bool m_asking = false;
 };
 
 // The window of a disc erase: no button, Escape does nothing.
