@@ -25,3 +25,7 @@ qm_long_test("Actions.AddingSongs" 25)
 # Three starts of the sanitizer-built program, each waited for by its window.
 qm_long_test("Program.StartQuitCrashAndSignals" 30)
 qm_long_test("Quit.WhileTheStartOfABurnAsksItsQuestion" 25)
+# Two starts under openbox, each with six minimises and restores (one left
+# minimised for a few seconds).
+qm_long_test("MinimiseRestore.UnderOpenbox/LeastHeight" 20)
+qm_long_test("MinimiseRestore.UnderOpenbox/TallestHeight" 20)
