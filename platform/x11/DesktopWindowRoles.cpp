@@ -157,6 +157,34 @@ Window topLevelOf(Display* x, Window window)
 }
 } // namespace
 
+std::optional<ClientInFrame> clientInFrameOf(NativeWindow window)
+{
+    Display* x = display();
+    if (x == nullptr || window == 0)
+        return std::nullopt;
+    const Window w = static_cast<Window>(window);
+    XWindowAttributes client{};
+    if (XGetWindowAttributes(x, w, &client) == 0 || client.map_state != IsViewable)
+        return std::nullopt;
+    const Window top = topLevelOf(x, w);
+    if (top == 0)
+        return std::nullopt;
+    int clientX = 0;
+    int clientY = 0;
+    Window child = 0;
+    if (XTranslateCoordinates(x, w, DefaultRootWindow(x), 0, 0, &clientX, &clientY, &child) == 0)
+        return std::nullopt;
+    if (top == w)
+        return ClientInFrame{clientX, clientY, true};
+    XWindowAttributes frame{};
+    if (XGetWindowAttributes(x, top, &frame) == 0)
+        return std::nullopt;
+    // The frame is a child of the root: its place is on the screen.
+    const bool apartX = clientX >= frame.x + frame.width || frame.x >= clientX + client.width;
+    const bool apartY = clientY >= frame.y + frame.height || frame.y >= clientY + client.height;
+    return ClientInFrame{clientX, clientY, !(apartX || apartY)};
+}
+
 bool isStackedBelow(NativeWindow window, NativeWindow other)
 {
     Display* x = display();

@@ -41,6 +41,25 @@ struct ClientPosition
 // the server does not know.
 std::optional<ClientPosition> clientPositionOf(NativeWindow window);
 
+struct ClientInFrame
+{
+    // Where the window's client area is on the screen now.
+    int x = 0;
+    int y = 0;
+    // The window manager's frame shows the client area: false while the
+    // frame is drawn without it (openbox draws a minimise and a restore as
+    // the frame's caption alone travelling between the window's place and a
+    // point below the screen, the client area inside it cut off); true when
+    // the frame and the client area overlap, or the window has no frame. A
+    // place read while this is false is a step of that drawing, not the
+    // window's place.
+    bool frameShowsClient = true;
+};
+
+// The window's client area and its frame as the server has them now. None
+// without a display, or when the window is unknown or not shown.
+std::optional<ClientInFrame> clientInFrameOf(NativeWindow window);
+
 // True when the window's top-level frame is stacked below the other's (both
 // shown, on the same screen). False when either is unknown or not shown.
 bool isStackedBelow(NativeWindow window, NativeWindow other);

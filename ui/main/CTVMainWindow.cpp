@@ -136,6 +136,7 @@ CTVMainWindow::CTVMainWindow(CTVHost& host)
     if (frame.getTopAndBottom() > 0)
         placed = fitFrameInArea(area, placed, frame, minHeight);
     setBounds(placed);
+    noteOwnPlace();
 
     Tavrel::DialogStacking::setMainWindow(this);
     juce::Desktop::getInstance().addFocusChangeListener(this);
@@ -265,6 +266,7 @@ void CTVMainWindow::moved()
 {
     juce::DocumentWindow::moved();
     applySizeLimits();
+    keepRestingPlace();
 }
 
 void CTVMainWindow::resized()
@@ -287,6 +289,7 @@ void CTVMainWindow::applySizeLimits()
     if (!firstLimits && frame == m_limitsFrame && (m_placedWithFrame || frame.getTopAndBottom() == 0))
         return;
     m_limitsFrame = frame;
+    const juce::Rectangle<int> before = getBounds();
     const juce::Rectangle<int> area = usableArea();
     const int maxHeight = juce::jmax(m_clientMinHeight, area.getHeight() - frame.getTopAndBottom());
     // The limits include the frame: the framework takes it off again when it
@@ -302,4 +305,53 @@ void CTVMainWindow::applySizeLimits()
         if (fitted != getBounds())
             setBounds(fitted);
     }
+    if (getBounds() != before)
+        noteOwnPlace();
+}
+
+void CTVMainWindow::keepRestingPlace()
+{
+    juce::ComponentPeer* peer = getPeer();
+    if (m_keepingPlace || peer == nullptr || !isOnDesktop())
+        return;
+    const auto read =
+        qm::platform::clientInFrameOf(reinterpret_cast<qm::platform::NativeWindow>(peer->getNativeHandle()));
+    if (!read || !read->frameShowsClient)
+    {
+        // A step of the window manager's drawing, or a place of a window not
+        // shown (being shown again, or placed by the program, which notes
+        // its own places), not a place the window rests at.
+        m_placeInDoubt = true;
+        return;
+    }
+    const juce::Point<int> now =
+        juce::Desktop::getInstance().getDisplays().physicalToLogical(juce::Point<int>(read->x, read->y));
+    if (now != getPosition())
+    {
+        // A move on its way to the window manager, or a place already
+        // outdated (a drag goes on meanwhile). While the window still rests
+        // where it was, the framework holds a place that is not the
+        // window's, such as a drawing step read just before the drawing
+        // ended.
+        if (now == m_restingPlace.getPosition())
+            m_placeInDoubt = true;
+        return;
+    }
+    if (m_placeInDoubt && !m_restingPlace.isEmpty() && now != m_restingPlace.getPosition())
+    {
+        // Settled elsewhere after such a place was read: the window manager
+        // took a place sent back by the framework (it does so when it draws
+        // the window for the first time, or again after leaving it undrawn
+        // for a few seconds) as the window's new place. A user cannot move
+        // the window while the window manager draws it so.
+        const juce::ScopedValueSetter<bool> keeping(m_keepingPlace, true);
+        setBounds(m_restingPlace.withSize(getWidth(), getHeight()));
+    }
+    noteOwnPlace();
+}
+
+void CTVMainWindow::noteOwnPlace()
+{
+    m_placeInDoubt = false;
+    m_restingPlace = getBounds();
 }

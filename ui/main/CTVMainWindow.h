@@ -82,6 +82,15 @@ private:
     // set again when the frame becomes known, and the window then moved
     // inside the work area once.
     void applySizeLimits();
+    // Puts the window back where it rested when the window manager has
+    // settled it elsewhere after drawing it without its client area (a
+    // minimise or restore under openbox): the framework reads the window's
+    // place at any event, also from such a drawing step, and may send that
+    // place back as a move (it does when it draws the window for the first
+    // time, or again after leaving it undrawn for a few seconds).
+    void keepRestingPlace();
+    // The window's present place is one the program gave it.
+    void noteOwnPlace();
 
     CTVHost& m_host;
     std::unique_ptr<Tavrel::MenuBarManager> m_menus;
@@ -93,6 +102,11 @@ private:
     juce::BorderSize<int> m_limitsFrame;
     bool m_placedWithFrame = false;
     bool m_applyingLimits = false;
+    // Where the window last was with its frame shown around it, and whether
+    // a place has been read since while the frame was drawn without it.
+    juce::Rectangle<int> m_restingPlace;
+    bool m_placeInDoubt = false;
+    bool m_keepingPlace = false;
     bool m_leftWasDown = false;
     bool m_rightWasDown = false;
     // Last: it watches this window's refreshes.

@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include "tests/ui/app/ProgramUnderTest.h"
+#include "tests/ui/app/WindowManager.h"
+
+// The main window minimised and restored through openbox, read from outside
+// as the window manager sees it: it comes back where it was, inside the work
+// area with its caption on the screen. Openbox draws a minimise and a restore
+// as the frame's caption travelling between the window's place and a point
+// below the screen; a place of the window read while it travels and sent back
+// to the window manager as a move leaves the window there, almost off the
+// screen.
+namespace
+{
+using namespace qm::test::desktop;
+using qm::test::runCommand;
+using qm::test::runCommandOutput;
+
+class MinimiseRestore : public ::testing::TestWithParam<int>, protected qm::test::ProgramUnderTest
+{
+};
+
+bool isIconic(const std::string& window)
+{
+    return runCommandOutput("xprop -id " + window + " WM_STATE").find("Iconic") != std::string::npos;
+}
+
+// A saved height of 0 leaves the window at its least height; 5000 is the
+// tallest a user can save, held to the work area.
+TEST_P(MinimiseRestore, UnderOpenbox)
+{
+    {
+        CHfcPreferences preferences;
+        ASSERT_TRUE(preferences.Open());
+        preferences.SetInt("MainWindowHeight", GetParam());
+    }
+    WindowManager manager(openboxWithPanel(home.path()), (home.path() / "wm.pid").string());
+    ASSERT_TRUE(manager.ready());
+    Start();
+    // The first minimise comes as soon as the window has appeared, while the
+    // program may still be setting it up (the framework shows the window
+    // before the program has placed it; a window it makes again in between
+    // is simply missed).
+    const std::string first = qm::test::xinput::findWindow("untitled.qmpl - QUILLMARK", 60);
+    runCommand("xdotool windowminimize " + first + " 2>/dev/null");
+    const std::string main = Window();
+    ASSERT_FALSE(main.empty());
+    const std::vector<int> area = numbers("-root _NET_WORKAREA");
+    ASSERT_GE(area.size(), 4u);
+    const juce::Rectangle<int> workArea(area[0], area[1], area[2], area[3]);
+
+    // Minimises through the window manager and waits until it has done so.
+    const auto minimise = [&](int cycle) {
+        ASSERT_TRUE(isIconic(main) || qm::test::PumpUntil(
+                                          [&] {
+                                              runCommand("xdotool windowminimize " + main);
+                                              return qm::test::PumpUntil([&] { return isIconic(main); }, 2);
+                                          },
+                                          20))
+            << "cycle " << cycle << ": the window was not minimised";
+    };
+    // The framed window inside the work area, caption and lower edge.
+    std::vector<int> frame;
+    const auto framedInside = [&](juce::Rectangle<int> client) {
+        frame = numbers("-id " + main + " _NET_FRAME_EXTENTS");
+        return frame.size() == 4 && frame[2] > 0 &&
+               workArea.contains(client.withTrimmedLeft(-frame[0])
+                                     .withTrimmedRight(-frame[1])
+                                     .withTrimmedTop(-frame[2])
+                                     .withTrimmedBottom(-frame[3]));
+    };
+    // Where the client is now (empty while minimised).
+    const auto shownPlace = [&] { return isIconic(main) ? juce::Rectangle<int>() : clientBounds(main); };
+
+    juce::Rectangle<int> place;
+    constexpr int kCycles = 6;
+    for (int cycle = 0; cycle < kCycles; ++cycle)
+    {
+        minimise(cycle);
+        if (HasFatalFailure())
+            return;
+        // Once the window has been left minimised for a while (the framework
+        // then lets go of the window's picture, and draws it anew when it is
+        // shown again).
+        if (cycle == kCycles - 1)
+            qm::test::PumpFor(3500);
+        runCommand("xdotool windowactivate " + main);
+        juce::Rectangle<int> now;
+        bool back = false;
+        if (cycle == 0)
+        {
+            // The place the program gave the window: inside the work area,
+            // and there for half a second (openbox's restore takes 150 ms).
+            juce::Rectangle<int> last;
+            int same = 0;
+            back = qm::test::PumpUntil(
+                [&] {
+                    now = shownPlace();
+                    same = framedInside(now) && now == last ? same + 1 : 0;
+                    last = now;
+                    qm::test::PumpFor(100);
+                    return same >= 5;
+                },
+                30);
+            EXPECT_TRUE(back) << "the client at " << now.toString() << " under a frame of " << frame.size()
+                              << " sides, not inside the work area " << workArea.toString();
+            place = now;
+        }
+        else
+        {
+            back = qm::test::PumpUntil([&] { return (now = shownPlace()) == place; }, 20);
+            EXPECT_TRUE(back) << "cycle " << cycle << ": the client at " << now.toString() << ", not back at "
+                              << place.toString();
+        }
+        Capture("MinimiseRestore", std::to_string(GetParam()) + "-" + std::to_string(cycle));
+        if (!back)
+            break;
+    }
+
+    // The size saved at quit is the size shown. A quit key refused while
+    // the window is still being activated is pressed again.
+    const auto ended = [&] {
+        const std::string stat = Read("/proc/" + std::to_string(Pid()) + "/stat");
+        const auto state = stat.rfind(") ");
+        return stat.empty() || (state != std::string::npos && stat.compare(state + 2, 1, "Z") == 0);
+    };
+    EXPECT_TRUE(qm::test::PumpUntil(
+        [&] {
+            Keys(main, "ctrl+q");
+            return qm::test::PumpUntil(ended, 10);
+        },
+        40))
+        << "the program did not quit";
+    EXPECT_EQ(Finish(), 0);
+    CHfcPreferences preferences;
+    ASSERT_TRUE(preferences.Open());
+    EXPECT_EQ(preferences.GetInt("MainWindowHeight", 0), place.getHeight());
+}
+
+INSTANTIATE_TEST_SUITE_P(, MinimiseRestore, ::testing::Values(0, 5000),
+                         [](const auto& info) { return info.param == 0 ? "LeastHeight" : "TallestHeight"; });
+} // namespace
