@@ -14,6 +14,7 @@
 #include "ui/windows/DialogStacking.h"
 
 #include "platform/x11/DesktopWindowRoles.h"
+#include "platform/x11/WindowSizeHints.h"
 
 namespace
 {
@@ -136,6 +137,9 @@ CTVMainWindow::CTVMainWindow(CTVHost& host)
     if (frame.getTopAndBottom() > 0)
         placed = fitFrameInArea(area, placed, frame, minHeight);
     setBounds(placed);
+    // Also when the place above was the window's already (no move to come
+    // back here): the window manager reads the hints when it maps the window.
+    keepSizeHints();
 
     Tavrel::DialogStacking::setMainWindow(this);
     juce::Desktop::getInstance().addFocusChangeListener(this);
@@ -265,12 +269,14 @@ void CTVMainWindow::moved()
 {
     juce::DocumentWindow::moved();
     applySizeLimits();
+    keepSizeHints();
 }
 
 void CTVMainWindow::resized()
 {
     juce::DocumentWindow::resized();
     applySizeLimits();
+    keepSizeHints();
 }
 
 void CTVMainWindow::applySizeLimits()
@@ -283,12 +289,15 @@ void CTVMainWindow::applySizeLimits()
     if (auto* peer = getPeer())
         if (auto known = peer->getFrameSizeIfPresent())
             frame = *known;
-    const bool firstLimits = getConstrainer() == nullptr;
-    if (!firstLimits && frame == m_limitsFrame && (m_placedWithFrame || frame.getTopAndBottom() == 0))
+    // The framework's window has limits of its own from the start: whether
+    // ours were set is kept here.
+    if (m_limitsSet && frame == m_limitsFrame && (m_placedWithFrame || frame.getTopAndBottom() == 0))
         return;
+    m_limitsSet = true;
     m_limitsFrame = frame;
     const juce::Rectangle<int> area = usableArea();
     const int maxHeight = juce::jmax(m_clientMinHeight, area.getHeight() - frame.getTopAndBottom());
+    m_clientMaxHeight = maxHeight;
     // The limits include the frame: the framework takes it off again when it
     // tells the window manager, and adds it when it checks a new size.
     setResizeLimits(m_clientWidth + frame.getLeftAndRight(), m_clientMinHeight + frame.getTopAndBottom(),
@@ -302,4 +311,20 @@ void CTVMainWindow::applySizeLimits()
         if (fitted != getBounds())
             setBounds(fitted);
     }
+}
+
+void CTVMainWindow::keepSizeHints()
+{
+    // Called after the framework's own write of the hints: a move or resize
+    // reaches moved() and resized() once the framework has sent it.
+    auto* peer = getPeer();
+    if (m_clientWidth <= 0 || m_clientMaxHeight <= 0 || peer == nullptr)
+        return;
+    const double scale = peer->getPlatformScaleFactor();
+    const auto physical = [scale](int size) { return juce::roundToInt(size * scale); };
+    const qm::platform::ClientSizeLimits limits{physical(m_clientWidth), physical(m_clientMinHeight),
+                                                physical(m_clientWidth), physical(m_clientMaxHeight)};
+    // False only without the framework's display or its window on the
+    // server, where no window manager reads the hints either.
+    (void)qm::platform::keepSizeLimits(reinterpret_cast<qm::platform::NativeWindow>(peer->getNativeHandle()), limits);
 }

@@ -82,6 +82,10 @@ private:
     // set again when the frame becomes known, and the window then moved
     // inside the work area once.
     void applySizeLimits();
+    // Puts the client size limits back into the hints the window manager
+    // reads: the framework replaces those hints with the window's place and
+    // size alone each time it moves or resizes the window.
+    void keepSizeHints();
 
     CTVHost& m_host;
     std::unique_ptr<Tavrel::MenuBarManager> m_menus;
@@ -90,7 +94,9 @@ private:
     Tavrel::CommandManager* m_commands = nullptr;
     int m_clientWidth = 0;
     int m_clientMinHeight = 0;
+    int m_clientMaxHeight = 0;
     juce::BorderSize<int> m_limitsFrame;
+    bool m_limitsSet = false;
     bool m_placedWithFrame = false;
     bool m_applyingLimits = false;
     bool m_leftWasDown = false;
