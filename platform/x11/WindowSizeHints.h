@@ -10,23 +10,28 @@
 // Message thread only.
 namespace qm::platform
 {
-// The least and the greatest size of a window's client area, in the
-// display's pixels (the window manager's frame not included).
-struct ClientSizeLimits
+// A window's client area and the least and greatest sizes it may take, in
+// the display's pixels (the window manager's frame not included).
+struct ClientSizeHints
 {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
     int minWidth = 0;
     int minHeight = 0;
     int maxWidth = 0;
     int maxHeight = 0;
 };
 
-// Makes the window's WM_NORMAL_HINTS carry the limits (PMinSize|PMaxSize),
-// keeping the place, size and any other items the framework wrote there.
-// Writes on the framework's own connection to the X server, after all it has
-// written so far, so call it after each move or resize the framework makes:
-// a later one loses the limits again. Leaves hints that already carry these
-// limits alone. False without the framework's display, with a null window,
-// limits that are not positive or whose least exceeds their greatest, or a
-// window the server does not know.
-[[nodiscard]] bool keepSizeLimits(NativeWindow window, const ClientSizeLimits& limits);
+// Replaces the window's WM_NORMAL_HINTS with what the framework writes there
+// when it moves or resizes the window (the place and size, as the program's
+// own: USPosition|USSize) and the limits (PMinSize|PMaxSize). Written on the
+// framework's own connection, after all it has written so far, and sent at
+// once; so call it after each move or resize the framework makes, as a later
+// one loses the limits again. Makes no request that waits for the server (a
+// reply would read the framework's events into its queue, unhandled). False
+// without the framework's display, with a null window, or with limits that
+// are not positive or whose least exceeds their greatest.
+[[nodiscard]] bool keepSizeLimits(NativeWindow window, const ClientSizeHints& hints);
 } // namespace qm::platform

@@ -316,15 +316,23 @@ void CTVMainWindow::applySizeLimits()
 void CTVMainWindow::keepSizeHints()
 {
     // Called after the framework's own write of the hints: a move or resize
-    // reaches moved() and resized() once the framework has sent it.
+    // reaches moved() and resized() once the framework has written it.
     auto* peer = getPeer();
     if (m_clientWidth <= 0 || m_clientMaxHeight <= 0 || peer == nullptr)
         return;
+    // In the display's pixels, as the framework writes them.
+    const juce::Rectangle<int> place = juce::Desktop::getInstance().getDisplays().logicalToPhysical(peer->getBounds());
     const double scale = peer->getPlatformScaleFactor();
     const auto physical = [scale](int size) { return juce::roundToInt(size * scale); };
-    const qm::platform::ClientSizeLimits limits{physical(m_clientWidth), physical(m_clientMinHeight),
-                                                physical(m_clientWidth), physical(m_clientMaxHeight)};
-    // False only without the framework's display or its window on the
-    // server, where no window manager reads the hints either.
-    (void)qm::platform::keepSizeLimits(reinterpret_cast<qm::platform::NativeWindow>(peer->getNativeHandle()), limits);
+    const qm::platform::ClientSizeHints hints{place.getX(),
+                                              place.getY(),
+                                              place.getWidth(),
+                                              place.getHeight(),
+                                              physical(m_clientWidth),
+                                              physical(m_clientMinHeight),
+                                              physical(m_clientWidth),
+                                              physical(m_clientMaxHeight)};
+    // False only without the framework's display, where no window manager
+    // reads the hints either.
+    (void)qm::platform::keepSizeLimits(reinterpret_cast<qm::platform::NativeWindow>(peer->getNativeHandle()), hints);
 }
