@@ -14,6 +14,7 @@
 #include "ui/windows/DialogStacking.h"
 
 #include "platform/x11/DesktopWindowRoles.h"
+#include "platform/x11/WindowSizeHints.h"
 
 namespace
 {
@@ -137,6 +138,9 @@ CTVMainWindow::CTVMainWindow(CTVHost& host)
         placed = fitFrameInArea(area, placed, frame, minHeight);
     setBounds(placed);
     noteOwnPlace();
+    // Also when the place above was the window's already (no move to come
+    // back here): the window manager reads the hints when it maps the window.
+    keepSizeHints();
 
     Tavrel::DialogStacking::setMainWindow(this);
     juce::Desktop::getInstance().addFocusChangeListener(this);
@@ -267,12 +271,14 @@ void CTVMainWindow::moved()
     juce::DocumentWindow::moved();
     applySizeLimits();
     keepRestingPlace();
+    keepSizeHints();
 }
 
 void CTVMainWindow::resized()
 {
     juce::DocumentWindow::resized();
     applySizeLimits();
+    keepSizeHints();
 }
 
 void CTVMainWindow::applySizeLimits()
@@ -285,13 +291,16 @@ void CTVMainWindow::applySizeLimits()
     if (auto* peer = getPeer())
         if (auto known = peer->getFrameSizeIfPresent())
             frame = *known;
-    const bool firstLimits = getConstrainer() == nullptr;
-    if (!firstLimits && frame == m_limitsFrame && (m_placedWithFrame || frame.getTopAndBottom() == 0))
+    // The framework's window has limits of its own from the start: whether
+    // ours were set is kept here.
+    if (m_limitsSet && frame == m_limitsFrame && (m_placedWithFrame || frame.getTopAndBottom() == 0))
         return;
+    m_limitsSet = true;
     m_limitsFrame = frame;
     const juce::Rectangle<int> before = getBounds();
     const juce::Rectangle<int> area = usableArea();
     const int maxHeight = juce::jmax(m_clientMinHeight, area.getHeight() - frame.getTopAndBottom());
+    m_clientMaxHeight = maxHeight;
     // The limits include the frame: the framework takes it off again when it
     // tells the window manager, and adds it when it checks a new size.
     setResizeLimits(m_clientWidth + frame.getLeftAndRight(), m_clientMinHeight + frame.getTopAndBottom(),
@@ -354,4 +363,28 @@ void CTVMainWindow::noteOwnPlace()
 {
     m_placeInDoubt = false;
     m_restingPlace = getBounds();
+}
+
+void CTVMainWindow::keepSizeHints()
+{
+    // Called after the framework's own write of the hints: a move or resize
+    // reaches moved() and resized() once the framework has written it.
+    auto* peer = getPeer();
+    if (m_clientWidth <= 0 || m_clientMaxHeight <= 0 || peer == nullptr)
+        return;
+    // In the display's pixels, as the framework writes them.
+    const juce::Rectangle<int> place = juce::Desktop::getInstance().getDisplays().logicalToPhysical(peer->getBounds());
+    const double scale = peer->getPlatformScaleFactor();
+    const auto physical = [scale](int size) { return juce::roundToInt(size * scale); };
+    const qm::platform::ClientSizeHints hints{place.getX(),
+                                              place.getY(),
+                                              place.getWidth(),
+                                              place.getHeight(),
+                                              physical(m_clientWidth),
+                                              physical(m_clientMinHeight),
+                                              physical(m_clientWidth),
+                                              physical(m_clientMaxHeight)};
+    // False only without the framework's display, where no window manager
+    // reads the hints either.
+    (void)qm::platform::keepSizeLimits(reinterpret_cast<qm::platform::NativeWindow>(peer->getNativeHandle()), hints);
 }

@@ -91,6 +91,10 @@ private:
     void keepRestingPlace();
     // The window's present place is one the program gave it.
     void noteOwnPlace();
+    // Puts the client size limits back into the hints the window manager
+    // reads: the framework replaces those hints with the window's place and
+    // size alone each time it moves or resizes the window.
+    void keepSizeHints();
 
     CTVHost& m_host;
     std::unique_ptr<Tavrel::MenuBarManager> m_menus;
@@ -99,7 +103,9 @@ private:
     Tavrel::CommandManager* m_commands = nullptr;
     int m_clientWidth = 0;
     int m_clientMinHeight = 0;
+    int m_clientMaxHeight = 0;
     juce::BorderSize<int> m_limitsFrame;
+    bool m_limitsSet = false;
     bool m_placedWithFrame = false;
     bool m_applyingLimits = false;
     // Where the window last was with its frame shown around it, and whether

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 
 #include "app/songlist/SongListFile.h"
 #include "tests/support/TempFolder.h"
+#include "tests/ui/app/WindowManager.h"
 #include "tests/ui/export/ExportUiFixture.h"
 #include "ui/app/StartUp.h"
 #include "ui/main/CTVMainWindow.h"
@@ -133,7 +135,107 @@ protected:
         commands->setFirstCommandTarget(nullptr);
         commands->clearCommands();
     }
+
+    static std::string IdOf(const juce::Component& window)
+    {
+        auto* peer = window.getPeer();
+        return peer != nullptr ? std::to_string(reinterpret_cast<std::uintptr_t>(peer->getNativeHandle())) : "0";
+    }
+
+    // The size limits in the window's WM_NORMAL_HINTS as a window manager
+    // reads them from the server: least width and height, greatest width and
+    // height; -1 where the hints lack them.
+    static std::array<int, 4> HintedLimits(const std::string& window)
+    {
+        std::array<int, 4> limits{-1, -1, -1, -1};
+        const juce::String text(qm::test::runCommandOutput("xprop -id " + window + " WM_NORMAL_HINTS"));
+        for (const auto& line : juce::StringArray::fromLines(text))
+        {
+            const juce::String size = line.fromFirstOccurrenceOf(":", false, false);
+            const int at = line.contains("program specified minimum size")   ? 0
+                           : line.contains("program specified maximum size") ? 2
+                                                                             : -1;
+            if (at < 0)
+                continue;
+            limits[static_cast<std::size_t>(at)] =
+                size.upToFirstOccurrenceOf(" by ", false, false).trim().getIntValue();
+            limits[static_cast<std::size_t>(at) + 1] =
+                size.fromFirstOccurrenceOf(" by ", false, false).trim().getIntValue();
+        }
+        return limits;
+    }
+
+    // Starts the window (a saved height of 600 restored), then moves and
+    // resizes it as the program does; after each step, once the server has
+    // the window at its new place and size, the window manager's hints carry
+    // the client limits: the fixed width, the least height and the tallest
+    // the work area leaves under the frame.
+    void ExpectHintsKeepTheLimits(const std::string& manager)
+    {
+        CTVPreferences::GetInstance()->SetInt("MainWindowHeight", 600);
+        CTVPreferences::Release();
+        CTVMainWindow window(*host);
+        const std::string id = IdOf(window);
+        ASSERT_NE(id, "0");
+        juce::BorderSize<int> frame;
+        if (!manager.empty())
+        {
+            // The limits are set again when the window manager tells the frame.
+            ASSERT_TRUE(qm::test::PumpUntil(
+                [&] {
+                    const auto known = window.getPeer()->getFrameSizeIfPresent();
+                    return known && (frame = *known).getTopAndBottom() > 0;
+                },
+                20))
+                << manager;
+        }
+        const int tallest = CTVMainWindow::usableArea().getHeight() - frame.getTopAndBottom();
+        const std::array<int, 4> expected{699, 553, 699, tallest};
+        const auto check = [&](const char* step) {
+            ASSERT_TRUE(qm::test::PumpUntil(
+                [&] { return qm::test::desktop::clientBounds(id) == window.getScreenBounds(); }, 20))
+                << manager << " " << step << ": " << qm::test::desktop::clientBounds(id).toString() << " for "
+                << window.getScreenBounds().toString();
+            ASSERT_TRUE(qm::test::PumpUntil([&] { return HintedLimits(id) == expected; }, 10))
+                << manager << " " << step << ":\n"
+                << qm::test::runCommandOutput("xprop -id " + id + " WM_NORMAL_HINTS");
+        };
+        check("at start");
+        ASSERT_EQ(window.getHeight(), 600) << manager;
+        window.setTopLeftPosition(window.getPosition() + juce::Point<int>(13, -7));
+        check("moved");
+        window.setSize(699, 640);
+        check("resized");
+        // Held to the limits by the window itself.
+        window.setBoundsConstrained(window.getBounds().withSize(900, 300));
+        check("resized beyond the limits");
+        EXPECT_EQ(window.getBounds().getWidth(), 699) << manager;
+        EXPECT_EQ(window.getBounds().getHeight(), 553) << manager;
+    }
 };
+
+// The program's own moves and resizes keep the limits in the hints the
+// window manager reads (the framework writes hints without them each time).
+TEST_F(MainWindow, SizeHintsKeepTheLimits)
+{
+    ExpectHintsKeepTheLimits("");
+}
+
+TEST_F(MainWindow, SizeHintsKeepTheLimitsUnderOpenbox)
+{
+    // A window manager that ran before in this server (a repeated run) left
+    // its marks on the root window: without them, the new one is ready once
+    // it has announced itself and published its work area.
+    qm::test::runCommandOutput("xprop -root -remove _NET_SUPPORTING_WM_CHECK -remove _NET_WORKAREA");
+    qm::test::desktop::WindowManager manager(qm::test::desktop::openboxWithPanel(folder.path()),
+                                             (folder.path() / "openbox.pid").string());
+    ASSERT_TRUE(manager.ready());
+    // The window takes its tallest height from the work area the window
+    // manager publishes (without the panel's margin).
+    const int screenHeight = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea.getHeight();
+    ASSERT_TRUE(qm::test::PumpUntil([&] { return CTVMainWindow::usableArea().getHeight() < screenHeight; }, 20));
+    ExpectHintsKeepTheLimits("openbox");
+}
 
 // The saved height comes back within the limits; the width is the content's.
 TEST_F(MainWindow, SizeComesBackWithinTheLimits)
