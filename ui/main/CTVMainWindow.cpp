@@ -281,6 +281,15 @@ void CTVMainWindow::resized()
     keepSizeHints();
 }
 
+void CTVMainWindow::followFrame()
+{
+    const juce::BorderSize<int> frame = m_limitsFrame;
+    const bool placed = m_placedWithFrame;
+    applySizeLimits();
+    if (m_limitsFrame != frame || m_placedWithFrame != placed)
+        keepSizeHints();
+}
+
 void CTVMainWindow::applySizeLimits()
 {
     // Setting the limits moves and resizes the window, which comes back here.

@@ -95,6 +95,12 @@ private:
     // reads: the framework replaces those hints with the window's place and
     // size alone each time it moves or resizes the window.
     void keepSizeHints();
+    // The framework learns the window manager's frame from a property of
+    // the window, which moves nothing: when that was the last word, the
+    // limits and the first fit inside the work area wait for no later move.
+    // Checked at each display refresh (the framework's own repaint timer);
+    // nothing is done while the frame stays as it was.
+    void followFrame();
 
     CTVHost& m_host;
     std::unique_ptr<Tavrel::MenuBarManager> m_menus;
@@ -115,6 +121,7 @@ private:
     bool m_keepingPlace = false;
     bool m_leftWasDown = false;
     bool m_rightWasDown = false;
-    // Last: it watches this window's refreshes.
+    // Last: they watch this window's refreshes.
+    juce::VBlankAttachment m_frameWatch{this, [this] { followFrame(); }};
     Tavrel::QueuedEventsWatch m_queuedEvents{*this};
 };

@@ -223,10 +223,6 @@ TEST_F(MainWindow, SizeHintsKeepTheLimits)
 
 TEST_F(MainWindow, SizeHintsKeepTheLimitsUnderOpenbox)
 {
-    // A window manager that ran before in this server (a repeated run) left
-    // its marks on the root window: without them, the new one is ready once
-    // it has announced itself and published its work area.
-    qm::test::runCommandOutput("xprop -root -remove _NET_SUPPORTING_WM_CHECK -remove _NET_WORKAREA");
     qm::test::desktop::WindowManager manager(qm::test::desktop::openboxWithPanel(folder.path()),
                                              (folder.path() / "openbox.pid").string());
     ASSERT_TRUE(manager.ready());

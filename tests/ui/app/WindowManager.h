@@ -28,6 +28,10 @@ public:
     WindowManager(const std::string& commandLine, const std::string& pidFile)
         : m_quit("kill -TERM $(cat " + pidFile + ")")
     {
+        // A window manager that ran before in this server (a repeated run)
+        // left its marks on the root window: without them, the new one is
+        // ready once it has announced itself.
+        runCommandOutput("xprop -root -remove _NET_SUPPORTING_WM_CHECK -remove _NET_WORKAREA 2>/dev/null");
         const std::string line = "exec dbus-run-session -- sh -c 'echo $$ > " + pidFile + "; exec " + commandLine + "'";
         m_started = m_process.start(juce::StringArray{"/bin/sh", "-c", juce::String(line)}, 0);
         // Ready once it has announced itself on the root window.
