@@ -203,10 +203,17 @@ TEST_F(EndToEnd, AUserWorksThroughEveryFeature)
                          attempt + 1);
         qm::test::xinput::buttonUp();
         dropped = BackupHas((songs / "fourth.wav").string(), true, 15);
-        if (!source.waitForProcessToFinish(5000))
+        if (!dropped)
+            Step("02-drag-" + std::to_string(attempt + 1) + "-lost");
+        const bool ended = source.waitForProcessToFinish(5000);
+        if (!ended)
             source.kill();
+        if (!dropped)
+            std::fprintf(stderr, "drag %d lost; the source %s\n", attempt + 1,
+                         ended ? ("ended with status " + std::to_string(source.getExitCode())).c_str()
+                               : "was still running");
     }
-    ASSERT_TRUE(dropped);
+    ASSERT_TRUE(dropped) << "the program's output:\n" << Log() << "\nits threads:\n" << Stacks();
     Step("02-four-songs");
 
     // Space plays the selected first song: its samples reach a JACK client,
