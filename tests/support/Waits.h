@@ -152,6 +152,35 @@ inline std::string ScreenDigest(juce::Rectangle<int> area)
     return digest.rfind("d41d8cd98f00b204e9800998ecf8427e", 0) == 0 ? std::string() : digest;
 }
 
+// What the X server shows in the area of the screen, without the pointer; a
+// null image when it cannot be captured (ffmpeg missing, the area off the
+// screen). For probes of another program's window, whose components this
+// process cannot snapshot.
+inline juce::Image ScreenPicture(juce::Rectangle<int> area)
+{
+    const char* display = std::getenv("DISPLAY");
+    const std::string input = std::string(display != nullptr ? display : ":0") + "+" + std::to_string(area.getX()) +
+                              "," + std::to_string(area.getY());
+    // Without the probe of the input's frames ffmpeg takes its one picture
+    // in a fifth of the time.
+    const std::string bytes = runCommandOutput(
+        "ffmpeg -loglevel error -probesize 32 -analyzeduration 0 -f x11grab -draw_mouse 0 -video_size " +
+        std::to_string(area.getWidth()) + "x" + std::to_string(area.getHeight()) + " -i " + shellQuote(input) +
+        " -frames:v 1 -pix_fmt rgb24 -f rawvideo - 2>/dev/null");
+    if (area.isEmpty() || bytes.size() != static_cast<size_t>(area.getWidth()) * area.getHeight() * 3)
+        return {};
+    juce::Image picture(juce::Image::RGB, area.getWidth(), area.getHeight(), false);
+    const juce::Image::BitmapData pixels(picture, juce::Image::BitmapData::writeOnly);
+    size_t at = 0;
+    for (int y = 0; y < area.getHeight(); ++y)
+        for (int x = 0; x < area.getWidth(); ++x, at += 3)
+            pixels.setPixelColour(x, y,
+                                  juce::Colour(static_cast<juce::uint8>(bytes[at]),
+                                               static_cast<juce::uint8>(bytes[at + 1]),
+                                               static_cast<juce::uint8>(bytes[at + 2])));
+    return picture;
+}
+
 // Runs the loop until the area of the screen has changed from `before` and
 // then has come to rest: the last four captures, half a second or more from
 // the first to the last, show at most two pictures, the newest of them at

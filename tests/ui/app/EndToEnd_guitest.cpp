@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 
 #include "tests/support/AudioCompare.h"
@@ -19,6 +20,7 @@
 #include "tests/support/Waits.h"
 #include "tests/support/WavWriter.h"
 #include "tests/ui/app/ProgramUnderTest.h"
+#include "ui/songlist/CTVListBox.h"
 
 namespace
 {
@@ -30,8 +32,9 @@ constexpr int kSongFrames = 5 * kRate;
 // song list's rows, and the sheets centred at the top of the component.
 constexpr int kMenuBar = 20;
 constexpr int kComponentWidth = 699;
-constexpr juce::Point<int> kFirstRow{43 + 11 + 150, 99 + 57 + 12};
-constexpr int kRowHeight = 24;
+constexpr juce::Point<int> kListTopLeft{43 + 11, 99 + 57};
+constexpr juce::Point<int> kFirstRow = kListTopLeft + juce::Point<int>(150, 12);
+constexpr int kRowHeight = CTVListBox::kRowHeight;
 
 int16_t FirstSongSample(int channel, int frame)
 {
@@ -134,8 +137,35 @@ TEST_F(EndToEnd, AUserWorksThroughEveryFeature)
     ASSERT_TRUE(BackupHas((songs / "third.wav").string()));
 
     // A file dragged in from another program. The two programs agree on a
-    // drop through several round trips while the pointer moves and rests; on
-    // a loaded machine a drag can end before they have, and is made again.
+    // drop through several round trips while the pointer moves; on a loaded
+    // machine a drag can end before they have, and is made again.
+    //
+    // The button is let go once the list shows the mark of where the drop
+    // goes. The program draws it once it has fetched the names of the files
+    // dragged and has been told of a place of the pointer over the list; it
+    // answers each such message with its acceptance before it draws, and the
+    // X server passes messages on in order: once the mark is on the screen,
+    // the acceptance is queued for the source ahead of the release. The
+    // source tells where the pointer is only when it moves, and not while the
+    // answer to its last message is awaited: between looks at the list the
+    // pointer moves by a pixel.
+    const juce::Rectangle<int> markStrip(
+        At(kListTopLeft + juce::Point<int>(0, 3 * kRowHeight - 4)),
+        At(kListTopLeft + juce::Point<int>(CTVListBox::kRowDrawWidth, 3 * kRowHeight)));
+    // After the last of the three songs: a line of the mark's colour across
+    // the bottom of the third row.
+    const auto markShown = [&] {
+        const juce::Image strip = qm::test::ScreenPicture(markStrip);
+        for (int y = 0; y < strip.getHeight(); ++y)
+        {
+            int marked = 0;
+            for (int x = 0; x < strip.getWidth(); ++x)
+                marked += strip.getPixelAt(x, y).getARGB() == CTVListBox::kInsertMarkColour;
+            if (marked > strip.getWidth() / 2)
+                return true;
+        }
+        return false;
+    };
     bool dropped = false;
     for (int attempt = 0; attempt < 4 && !dropped; ++attempt)
     {
@@ -156,16 +186,34 @@ TEST_F(EndToEnd, AUserWorksThroughEveryFeature)
             qm::test::xinput::moveToScreen({1150 + (target.x - 1150) * step / 8, 90 + (target.y - 90) * step / 8});
             qm::test::PumpFor(150);
         }
-        // The pointer rests on the target while the two programs agree on
-        // the drop; each try rests longer.
-        qm::test::xinput::moveToScreen(target + juce::Point<int>(2, 2));
-        qm::test::PumpFor(1500 * (attempt + 1));
+        bool nudged = false;
+        const bool agreed = qm::test::PumpUntil(
+            [&] {
+                if (markShown())
+                    return true;
+                nudged = !nudged;
+                qm::test::xinput::moveToScreen(target + juce::Point<int>(nudged ? 2 : 3, 2));
+                return false;
+            },
+            15);
+        // Without the mark in time the button is let go all the same: the
+        // drag is then most likely lost, and the next try makes it again.
+        if (!agreed)
+            std::fprintf(stderr, "drag %d: the list showed no drop mark within 15 s; released all the same\n",
+                         attempt + 1);
         qm::test::xinput::buttonUp();
         dropped = BackupHas((songs / "fourth.wav").string(), true, 15);
-        if (!source.waitForProcessToFinish(5000))
+        if (!dropped)
+            Step("02-drag-" + std::to_string(attempt + 1) + "-lost");
+        const bool ended = source.waitForProcessToFinish(5000);
+        if (!ended)
             source.kill();
+        if (!dropped)
+            std::fprintf(stderr, "drag %d lost; the source %s\n", attempt + 1,
+                         ended ? ("ended with status " + std::to_string(source.getExitCode())).c_str()
+                               : "was still running");
     }
-    ASSERT_TRUE(dropped);
+    ASSERT_TRUE(dropped) << "the program's output:\n" << Log() << "\nits threads:\n" << Stacks();
     Step("02-four-songs");
 
     // Space plays the selected first song: its samples reach a JACK client,
