@@ -228,10 +228,22 @@ namespace jackstate
 {
 inline const char* const kFolder = "/dev/shm";
 
+// A process's file of /proc; empty when the process ended while it was read
+// (the read fails with ESRCH, which the stream's buffer reports by
+// throwing): such a process is gone.
 inline std::string ReadFile(const std::filesystem::path& path)
 {
     std::ifstream file(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    std::string text;
+    try
+    {
+        text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    }
+    catch (const std::ios_base::failure&)
+    {
+        return {};
+    }
+    return text;
 }
 
 // The running processes' numbers (from /proc).
