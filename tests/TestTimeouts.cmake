@@ -33,5 +33,7 @@ qm_long_test("DesktopWindows.BatchEditorUnderOpenbox" 20)
 qm_long_test("DesktopWindows.BatchEditorUnderXfwm4" 20)
 # Two starts under openbox, each with six minimises and restores (one left
 # minimised for a few seconds).
-qm_long_test("MinimiseRestore.UnderOpenbox/LeastHeight" 20)
-qm_long_test("MinimiseRestore.UnderOpenbox/TallestHeight" 20)
+qm_long_test("MinimiseRestore.LeastHeightUnderOpenbox" 20)
+qm_long_test("MinimiseRestore.TallestHeightUnderOpenbox" 20)
+qm_long_test("MinimiseRestore.LeastHeightMinimisedAtOnceUnderOpenbox" 20)
+qm_long_test("MinimiseRestore.TallestHeightMinimisedAtOnceUnderOpenbox" 20)

@@ -170,23 +170,10 @@ protected:
             << Log();
     }
 
-    // Quits by the shortcut and expects a clean end. A quit key that comes
-    // while a dialog's modal loop is still unwinding is refused like any
-    // other input: it is pressed again until the program has ended.
+    // Quits by the shortcut and expects a clean end.
     void Quit()
     {
-        const auto ended = [&] {
-            const std::string stat = Read("/proc/" + std::to_string(Pid()) + "/stat");
-            const auto state = stat.rfind(") ");
-            return stat.empty() || (state != std::string::npos && stat.compare(state + 2, 1, "Z") == 0);
-        };
-        EXPECT_TRUE(qm::test::PumpUntil(
-            [&] {
-                Keys(main, "ctrl+q");
-                return qm::test::PumpUntil(ended, 10);
-            },
-            50))
-            << manager << ": the program did not quit";
+        EXPECT_TRUE(QuitByShortcut(main, 50)) << manager << ": the program did not quit";
         EXPECT_EQ(Finish(), 0);
     }
 

@@ -16,8 +16,18 @@ using namespace qm::test::desktop;
 using qm::test::runCommand;
 using qm::test::runCommandOutput;
 
-class MinimiseRestore : public ::testing::TestWithParam<int>, protected qm::test::ProgramUnderTest
+// The saved height, and whether the first minimise comes as soon as the
+// window appears or once the program has placed it.
+struct Case
 {
+    int height;
+    bool minimisedAtOnce;
+};
+
+class MinimiseRestore : public ::testing::Test, protected qm::test::ProgramUnderTest
+{
+protected:
+    void Check(Case c);
 };
 
 bool isIconic(const std::string& window)
@@ -27,12 +37,12 @@ bool isIconic(const std::string& window)
 
 // A saved height of 0 leaves the window at its least height; 5000 is the
 // tallest a user can save, held to the work area.
-TEST_P(MinimiseRestore, UnderOpenbox)
+void MinimiseRestore::Check(Case c)
 {
     {
         CHfcPreferences preferences;
         ASSERT_TRUE(preferences.Open());
-        preferences.SetInt("MainWindowHeight", GetParam());
+        preferences.SetInt("MainWindowHeight", c.height);
     }
     WindowManager manager(openboxWithPanel(home.path()), (home.path() / "wm.pid").string());
     ASSERT_TRUE(manager.ready());
@@ -40,9 +50,13 @@ TEST_P(MinimiseRestore, UnderOpenbox)
     // The first minimise comes as soon as the window has appeared, while the
     // program may still be setting it up (the framework shows the window
     // before the program has placed it; a window it makes again in between
-    // is simply missed).
-    const std::string first = qm::test::xinput::findWindow("untitled.qmpl - QUILLMARK", 60);
-    runCommand("xdotool windowminimize " + first + " 2>/dev/null");
+    // is simply missed), or once the window is at rest where the program
+    // placed it.
+    if (c.minimisedAtOnce)
+    {
+        const std::string first = qm::test::xinput::findWindow("untitled.qmpl - QUILLMARK", 60);
+        runCommand("xdotool windowminimize " + first + " 2>/dev/null");
+    }
     const std::string main = Window();
     ASSERT_FALSE(main.empty());
     const std::vector<int> area = numbers("-root _NET_WORKAREA");
@@ -72,7 +86,27 @@ TEST_P(MinimiseRestore, UnderOpenbox)
     // Where the client is now (empty while minimised).
     const auto shownPlace = [&] { return isIconic(main) ? juce::Rectangle<int>() : clientBounds(main); };
 
+    // The window at the same place, inside the work area, for half a second
+    // (openbox's restore takes 150 ms).
+    const auto atRest = [&](juce::Rectangle<int>& now) {
+        juce::Rectangle<int> last;
+        int same = 0;
+        return qm::test::PumpUntil(
+            [&] {
+                now = shownPlace();
+                same = framedInside(now) && now == last ? same + 1 : 0;
+                last = now;
+                qm::test::PumpFor(100);
+                return same >= 5;
+            },
+            30);
+    };
     juce::Rectangle<int> place;
+    if (!c.minimisedAtOnce)
+    {
+        ASSERT_TRUE(atRest(place)) << "the client at " << place.toString() << " under a frame of " << frame.size()
+                                   << " sides, not inside the work area " << workArea.toString();
+    }
     constexpr int kCycles = 6;
     for (int cycle = 0; cycle < kCycles; ++cycle)
     {
@@ -89,21 +123,11 @@ TEST_P(MinimiseRestore, UnderOpenbox)
         bool back = false;
         if (cycle == 0)
         {
-            // The place the program gave the window: inside the work area,
-            // and there for half a second (openbox's restore takes 150 ms).
-            juce::Rectangle<int> last;
-            int same = 0;
-            back = qm::test::PumpUntil(
-                [&] {
-                    now = shownPlace();
-                    same = framedInside(now) && now == last ? same + 1 : 0;
-                    last = now;
-                    qm::test::PumpFor(100);
-                    return same >= 5;
-                },
-                30);
+            // The place the program gave the window, or where it was before.
+            back = atRest(now) && (place.isEmpty() || now == place);
             EXPECT_TRUE(back) << "the client at " << now.toString() << " under a frame of " << frame.size()
-                              << " sides, not inside the work area " << workArea.toString();
+                              << " sides, not inside the work area " << workArea.toString()
+                              << " (before: " << place.toString() << ")";
             place = now;
         }
         else
@@ -112,31 +136,37 @@ TEST_P(MinimiseRestore, UnderOpenbox)
             EXPECT_TRUE(back) << "cycle " << cycle << ": the client at " << now.toString() << ", not back at "
                               << place.toString();
         }
-        Capture("MinimiseRestore", std::to_string(GetParam()) + "-" + std::to_string(cycle));
+        Capture("MinimiseRestore",
+                std::to_string(c.height) + (c.minimisedAtOnce ? "-at-once-" : "-") + std::to_string(cycle));
         if (!back)
             break;
     }
 
-    // The size saved at quit is the size shown. A quit key refused while
-    // the window is still being activated is pressed again.
-    const auto ended = [&] {
-        const std::string stat = Read("/proc/" + std::to_string(Pid()) + "/stat");
-        const auto state = stat.rfind(") ");
-        return stat.empty() || (state != std::string::npos && stat.compare(state + 2, 1, "Z") == 0);
-    };
-    EXPECT_TRUE(qm::test::PumpUntil(
-        [&] {
-            Keys(main, "ctrl+q");
-            return qm::test::PumpUntil(ended, 10);
-        },
-        40))
-        << "the program did not quit";
+    // The size saved at quit is the size shown.
+    EXPECT_TRUE(QuitByShortcut(main, 40)) << "the program did not quit";
     EXPECT_EQ(Finish(), 0);
     CHfcPreferences preferences;
     ASSERT_TRUE(preferences.Open());
     EXPECT_EQ(preferences.GetInt("MainWindowHeight", 0), place.getHeight());
 }
 
-INSTANTIATE_TEST_SUITE_P(, MinimiseRestore, ::testing::Values(0, 5000),
-                         [](const auto& info) { return info.param == 0 ? "LeastHeight" : "TallestHeight"; });
+TEST_F(MinimiseRestore, LeastHeightUnderOpenbox)
+{
+    Check({0, false});
+}
+
+TEST_F(MinimiseRestore, TallestHeightUnderOpenbox)
+{
+    Check({5000, false});
+}
+
+TEST_F(MinimiseRestore, LeastHeightMinimisedAtOnceUnderOpenbox)
+{
+    Check({0, true});
+}
+
+TEST_F(MinimiseRestore, TallestHeightMinimisedAtOnceUnderOpenbox)
+{
+    Check({5000, true});
+}
 } // namespace

@@ -83,6 +83,26 @@ public:
         m_pid = 0;
         return static_cast<int>(m_process.getExitCode());
     }
+    // True once the program's process has ended (a zombie has).
+    bool Ended() const
+    {
+        const std::string stat = Read("/proc/" + std::to_string(m_pid) + "/stat");
+        const auto state = stat.rfind(") ");
+        return stat.empty() || (state != std::string::npos && stat.compare(state + 2, 1, "Z") == 0);
+    }
+    // Presses Ctrl+Q in the window until the program has ended: a quit key
+    // that comes while a dialog's modal loop is still unwinding, or while
+    // the window is still being activated, is refused like any other input.
+    // False when it has not ended within `seconds`.
+    bool QuitByShortcut(const std::string& window, int seconds)
+    {
+        return PumpUntil(
+            [&] {
+                Keys(window, "ctrl+q");
+                return PumpUntil([&] { return Ended(); }, 10);
+            },
+            seconds);
+    }
     // Where each of the program's threads is now (gdb), for a failure's
     // message.
     std::string Stacks() const
