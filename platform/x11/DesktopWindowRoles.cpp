@@ -47,6 +47,15 @@ std::vector<long> readLongs(Display* x, Window window, Atom property, Atom type,
     return values;
 }
 
+// The window's attributes and where its client area's origin is on the
+// screen; false when the server does not know the window.
+bool readOnScreen(Display* x, Window window, XWindowAttributes& attributes, int& rootX, int& rootY)
+{
+    Window child = 0;
+    return XGetWindowAttributes(x, window, &attributes) != 0 &&
+           XTranslateCoordinates(x, window, DefaultRootWindow(x), 0, 0, &rootX, &rootY, &child) != 0;
+}
+
 // True once a window manager has taken the window over (it has WM_STATE).
 bool isManaged(Display* x, Window window)
 {
@@ -123,12 +132,9 @@ std::optional<ClientPosition> clientPositionOf(NativeWindow window)
         return std::nullopt;
     const Window w = static_cast<Window>(window);
     XWindowAttributes attributes{};
-    if (XGetWindowAttributes(x, w, &attributes) == 0)
-        return std::nullopt;
     int rootX = 0;
     int rootY = 0;
-    Window child = 0;
-    if (XTranslateCoordinates(x, w, DefaultRootWindow(x), 0, 0, &rootX, &rootY, &child) == 0)
+    if (!readOnScreen(x, w, attributes, rootX, rootY))
         return std::nullopt;
     return ClientPosition{rootX, rootY, isManaged(x, w)};
 }
@@ -164,15 +170,12 @@ std::optional<ClientInFrame> clientInFrameOf(NativeWindow window)
         return std::nullopt;
     const Window w = static_cast<Window>(window);
     XWindowAttributes client{};
-    if (XGetWindowAttributes(x, w, &client) == 0 || client.map_state != IsViewable)
+    int clientX = 0;
+    int clientY = 0;
+    if (!readOnScreen(x, w, client, clientX, clientY) || client.map_state != IsViewable)
         return std::nullopt;
     const Window top = topLevelOf(x, w);
     if (top == 0)
-        return std::nullopt;
-    int clientX = 0;
-    int clientY = 0;
-    Window child = 0;
-    if (XTranslateCoordinates(x, w, DefaultRootWindow(x), 0, 0, &clientX, &clientY, &child) == 0)
         return std::nullopt;
     if (top == w)
         return ClientInFrame{clientX, clientY, true};

@@ -215,22 +215,29 @@ TEST_F(Dialogs, RealSongListChooser)
     EXPECT_EQ(responder.seen().title, "Open Songlist...");
 }
 
+// The fixture in one language, for the looks tests that run it once per
+// language inside one test.
+struct Scene final : public Dialogs
+{
+    explicit Scene(const char* locale)
+        : Dialogs(locale)
+    {
+    }
+    void TestBody() override {}
+    using Dialogs::dialogs;
+    using Dialogs::folder;
+    using Dialogs::Folder;
+    using Dialogs::host;
+    using Dialogs::language;
+    using Dialogs::Picture;
+    using Dialogs::Record;
+};
+
 // The picture chooser shows its preview beside the file list; pictures of
 // it in both languages are kept.
 void PictureChooser(const char* locale)
 {
-    struct Scene final : public Dialogs
-    {
-        explicit Scene(const char* l)
-            : Dialogs(l)
-        {
-        }
-        void TestBody() override {}
-        using Dialogs::dialogs;
-        using Dialogs::folder;
-        using Dialogs::language;
-        using Dialogs::Picture;
-    } scene(locale);
+    Scene scene(locale);
     const juce::File picture = scene.Picture("cover.png", 600, 400, juce::Colours::darkorange);
     DialogManager::Release();
     CTVPreferences::GetInstance()->SetString("FileChooser_InitialPath_3",
@@ -281,18 +288,7 @@ TEST(DialogLooks, ReplaceQuestion)
 {
     for (const char* locale : {qm::test::LanguageSwitch::kEnglish, qm::test::LanguageSwitch::kJapanese})
     {
-        struct Scene final : public Dialogs
-        {
-            explicit Scene(const char* l)
-                : Dialogs(l)
-            {
-            }
-            void TestBody() override {}
-            using Dialogs::dialogs;
-            using Dialogs::Folder;
-            using Dialogs::language;
-            using Dialogs::Record;
-        } scene(locale);
+        Scene scene(locale);
         const juce::File lists = scene.Folder("リスト");
         ASSERT_TRUE(lists.getChildFile("taken.qmpl").replaceWithText("x"));
         scene.Record({lists.getChildFile("taken.qmpl")});
@@ -394,18 +390,7 @@ juce::Image EditorIn(juce::TextEditor& editor, const char* face)
 // them, not with the Latin face's boxes. Pictures are kept.
 void ChooserWithJapaneseNames(const char* locale)
 {
-    struct Scene final : public Dialogs
-    {
-        explicit Scene(const char* l)
-            : Dialogs(l)
-        {
-        }
-        void TestBody() override {}
-        using Dialogs::dialogs;
-        using Dialogs::Folder;
-        using Dialogs::host;
-        using Dialogs::language;
-    } scene(locale);
+    Scene scene(locale);
     const juce::File root = scene.Folder("曲集");
     const juce::File japaneseFolder = root.getChildFile(juce::String::fromUTF8("日本語のフォルダ"));
     const juce::File latinFolder = root.getChildFile("Latin folder");
