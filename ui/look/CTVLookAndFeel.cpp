@@ -176,6 +176,10 @@ public:
         auto* keeper = dynamic_cast<FileNameFontKeeper*>(browser.getProperties()[kProperty].getObject());
         if (keeper == nullptr || &keeper->m_field != &field)
         {
+            // A keeper of another field leaves the browser's listeners
+            // before its property lets it go.
+            if (keeper != nullptr)
+                browser.removeListener(keeper);
             keeper = new FileNameFontKeeper(browser, field);
             browser.getProperties().set(kProperty, keeper);
         }
