@@ -455,6 +455,10 @@ TEST_F(Main, AQuitAfterTheBurnAsksNothingAboutBurning)
         auto* burn = dynamic_cast<Tavrel::DiscBurnProgressWindow*>(component->getProgressWindow());
         return isProgressWindow(modal) && burn != nullptr && burn->getButtonRow().isShowing();
     });
+    // The answer waits for a still screen, which takes long on a loaded
+    // machine: the session's end is waited for only once it has come.
+    ASSERT_TRUE(qm::test::PumpUntil([&] { return question.answered() || question.timedOut(); }, 60));
+    ASSERT_TRUE(question.answered());
     ASSERT_TRUE(SessionEnded());
     ASSERT_TRUE(qm::test::PumpUntil([&] { return quits == 1; }, 5));
     EXPECT_FALSE(askedAboutBurning);
