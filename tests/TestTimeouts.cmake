@@ -15,15 +15,16 @@ endfunction()
 
 # Usual seconds of each test that takes longer than 20 s there.
 qm_long_test("SongListScale.AHundredThousandSongsWithLongPathsSaveAndReloadWhole" 250)
-qm_long_test("EndToEnd.EveryFormatReadsBack" 40)
+qm_long_test("EndToEnd.EveryFormatReadsBack" 45)
 qm_long_test("EndToEnd.AUserWorksThroughEveryFeature" 80)
 qm_long_test("WmaEncoder.RatesAndBitRatesDecodeBackAligned" 30)
 qm_long_test("CompressedFileWrite.WrittenFilesReadBack" 25)
 qm_long_test("MainLooks.WindowNumbersSessionAndDialogs" 40)
-qm_long_test("MenuLooks.MenusShortcutsAndAbout" 25)
+qm_long_test("MenuLooks.MenusShortcutsAndAbout" 30)
 qm_long_test("Actions.AddingSongs" 25)
 # Three starts of the sanitizer-built program, each waited for by its window.
 qm_long_test("Program.StartQuitCrashAndSignals" 30)
+qm_long_test("Quit.WhileAnInPlaceEditorHoldsTheFocus" 30)
 qm_long_test("Quit.WhileTheStartOfABurnAsksItsQuestion" 25)
 # The program under a real window manager, each dialog clicked around and
 # closed; the burn sheet's test burns onto an image target.

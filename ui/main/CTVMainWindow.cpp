@@ -76,7 +76,8 @@ juce::Rectangle<int> CTVMainWindow::usableArea()
 }
 
 CTVMainWindow::CTVMainWindow(CTVHost& host)
-    : juce::DocumentWindow(captionFor({}, false), juce::Colour(kBackgroundColour), juce::DocumentWindow::allButtons),
+    : juce::DocumentWindow(captionFor({}, false), juce::Colour(kBackgroundColour), juce::DocumentWindow::allButtons,
+                           false),
       m_host(host)
 {
     setResizable(true, false);
@@ -114,13 +115,9 @@ CTVMainWindow::CTVMainWindow(CTVHost& host)
     const int width = m_clientWidth;
     const int minHeight = m_clientMinHeight;
     applySizeLimits();
-    // The window manager may already have told the frame (the native title
-    // bar's window is made above): the frame then counts against the area.
-    juce::BorderSize<int> frame;
-    if (auto* peer = getPeer())
-        if (auto known = peer->getFrameSizeIfPresent())
-            frame = *known;
-    const int maxHeight = juce::jmax(minHeight, area.getHeight() - frame.getTopAndBottom());
+    // The frame is not known yet (the window is not on the desktop): it is
+    // counted once the window manager tells it.
+    const int maxHeight = juce::jmax(minHeight, area.getHeight());
 
     // A saved width is not used: the content's width is fixed. A saved
     // height of 0 or less is ignored, any other is held within the limits.
@@ -132,12 +129,14 @@ CTVMainWindow::CTVMainWindow(CTVHost& host)
             height = juce::jlimit(minHeight, maxHeight, saved);
     }
     CTVPreferences::Release();
-    juce::Rectangle<int> placed = placeOnArea(area, width, height, frame.getTop());
-    // The caption and the lower edge stay inside the area.
-    if (frame.getTopAndBottom() > 0)
-        placed = fitFrameInArea(area, placed, frame, minHeight);
+    const juce::Rectangle<int> placed = placeOnArea(area, width, height, 0);
     setBounds(placed);
     noteOwnPlace();
+    // Made a desktop window only now, unshown: a desktop window made with the
+    // window (the framework's default) is shown at once by the switch to the
+    // native title bar, at the corner and the framework's first size, and a
+    // window manager may keep that place or take a minimise meanwhile.
+    addToDesktop();
     // Also when the place above was the window's already (no move to come
     // back here): the window manager reads the hints when it maps the window.
     keepSizeHints();
@@ -316,12 +315,19 @@ void CTVMainWindow::applySizeLimits()
                     m_clientWidth + frame.getLeftAndRight(), maxHeight + frame.getTopAndBottom());
     if (!m_placedWithFrame && frame.getTopAndBottom() > 0 && isOnDesktop())
     {
-        // Placed once, when the window manager has told the frame: a later
-        // move by the user is the user's.
+        // Placed again once, when the window manager has told the frame (a
+        // later move is the user's). The place comes from the area, not from
+        // where the window is now: the window manager put the frame, not the
+        // client, where the window was first placed, and a window minimised
+        // as soon as it appeared may be read at a step of the window
+        // manager's minimise drawing.
         m_placedWithFrame = true;
-        const juce::Rectangle<int> fitted = fitFrameInArea(area, getBounds(), frame, m_clientMinHeight);
-        if (fitted != getBounds())
-            setBounds(fitted);
+        const juce::Rectangle<int> placed =
+            fitFrameInArea(area, placeOnArea(area, getWidth(), getHeight(), frame.getTop()), frame, m_clientMinHeight);
+        if (placed != getBounds())
+            setBounds(placed);
+        noteOwnPlace();
+        return;
     }
     if (getBounds() != before)
         noteOwnPlace();

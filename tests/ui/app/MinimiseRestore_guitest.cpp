@@ -48,9 +48,8 @@ void MinimiseRestore::Check(Case c)
     ASSERT_TRUE(manager.ready());
     Start();
     // The first minimise comes as soon as the window has appeared, while the
-    // program may still be setting it up (the framework shows the window
-    // before the program has placed it; a window it makes again in between
-    // is simply missed), or once the window is at rest where the program
+    // window manager is still framing it and the program placing it where
+    // the frame lets it be, or once the window is at rest where the program
     // placed it.
     if (c.minimisedAtOnce)
     {

@@ -3,6 +3,7 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 
 #include "app/songlist/SongListFile.h"
 #include "tests/support/TempFolder.h"
@@ -231,6 +232,113 @@ TEST_F(MainWindow, SizeHintsKeepTheLimitsUnderOpenbox)
     const int screenHeight = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay()->userArea.getHeight();
     ASSERT_TRUE(qm::test::PumpUntil([&] { return CTVMainWindow::usableArea().getHeight() < screenHeight; }, 20));
     ExpectHintsKeepTheLimits("openbox");
+}
+
+// A top-level window's events as an event recorder on the root window
+// printed them: the kind, the window and its place and size where the event
+// carries them.
+struct RootEvent
+{
+    std::string kind;
+    std::string window;
+    juce::Rectangle<int> place;
+};
+
+std::vector<RootEvent> ReadRootEvents(const juce::File& log)
+{
+    std::vector<RootEvent> events;
+    juce::StringArray blocks;
+    blocks.addTokens(log.loadFileAsString().replace("\n\n", "\x01"), "\x01", "");
+    for (const juce::String& block : blocks)
+    {
+        RootEvent event;
+        event.kind = block.trim().upToFirstOccurrenceOf(" ", false, false).toStdString();
+        // The window the event is about comes after the first line's.
+        const juce::String rest = block.trim().fromFirstOccurrenceOf("\n", false, false);
+        event.window = rest.fromFirstOccurrenceOf("window ", false, false)
+                           .upToFirstOccurrenceOf(",", false, false)
+                           .trim()
+                           .toStdString();
+        if (rest.contains("), width "))
+        {
+            const juce::String at =
+                rest.fromFirstOccurrenceOf("(", false, false).upToFirstOccurrenceOf(")", false, false);
+            event.place = {at.upToFirstOccurrenceOf(",", false, false).getIntValue(),
+                           at.fromFirstOccurrenceOf(",", false, false).getIntValue(),
+                           rest.fromFirstOccurrenceOf("width ", false, false).getIntValue(),
+                           rest.fromFirstOccurrenceOf("height ", false, false).getIntValue()};
+        }
+        if (!event.kind.empty())
+            events.push_back(event);
+    }
+    return events;
+}
+
+// The window is shown once, where the program placed it and at its size: the
+// framework shows a desktop window made with it as soon as the native title
+// bar is chosen, at the screen's corner and its first size, and a window
+// manager may keep that place or take a minimise while the program is still
+// placing it.
+TEST_F(MainWindow, ShownOnlyWherePlaced)
+{
+    const juce::File log(juce::String((folder.path() / "root-events.txt").string()));
+    juce::ChildProcess recorder;
+    ASSERT_TRUE(
+        recorder.start(juce::StringArray{"/bin/sh", "-c",
+                                         "exec xev -root -event substructure > " +
+                                             juce::String(qm::test::shellQuote(log.getFullPathName().toStdString()))},
+                       0));
+    // The recorder listens once it has seen a window of the test's shown.
+    juce::Component probe;
+    probe.setBounds(0, 0, 20, 20);
+    probe.addToDesktop(0);
+    // Ids as the recorder prints them.
+    const auto hexId = [](const juce::Component& c) {
+        std::ostringstream text;
+        text << "0x" << std::hex << std::stoull(IdOf(c));
+        return text.str();
+    };
+    const auto seen = [&](const std::string& kind, const std::string& window) {
+        for (const RootEvent& event : ReadRootEvents(log))
+            if (event.kind == kind && event.window == window)
+                return true;
+        return false;
+    };
+    ASSERT_TRUE(qm::test::PumpUntil(
+        [&] {
+            probe.setVisible(!probe.isVisible());
+            qm::test::PumpFor(20);
+            return seen("MapNotify", hexId(probe));
+        },
+        20));
+    probe.removeFromDesktop();
+
+    CTVMainWindow window(*host);
+    const std::string id = hexId(window);
+    ASSERT_TRUE(qm::test::PumpUntil(
+        [&] {
+            return seen("MapNotify", id) && qm::test::desktop::clientBounds(IdOf(window)) == window.getScreenBounds();
+        },
+        20));
+    recorder.kill();
+    // Its place and size when it was shown, and every change after that.
+    juce::Rectangle<int> shownAt;
+    bool shown = false;
+    std::vector<juce::Rectangle<int>> afterwards;
+    for (const RootEvent& event : ReadRootEvents(log))
+    {
+        if (event.window != id)
+            continue;
+        if (event.kind == "MapNotify")
+            shown = true;
+        else if (!event.place.isEmpty() && (event.kind == "CreateNotify" || event.kind == "ConfigureNotify"))
+            (shown ? afterwards.push_back(event.place) : (void)(shownAt = event.place));
+    }
+    ASSERT_TRUE(shown);
+    const juce::String placed = window.getScreenBounds().toString();
+    EXPECT_EQ(shownAt.toString(), placed) << "shown elsewhere first";
+    for (const juce::Rectangle<int>& place : afterwards)
+        EXPECT_EQ(place.toString(), placed) << "moved or resized after it was shown";
 }
 
 // The saved height comes back within the limits; the width is the content's.
