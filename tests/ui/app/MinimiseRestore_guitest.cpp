@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "tests/ui/app/ProgramUnderTest.h"
 #include "tests/ui/app/WindowManager.h"
 
@@ -89,14 +91,14 @@ void MinimiseRestore::Check(Case c)
     // (openbox's restore takes 150 ms).
     const auto atRest = [&](juce::Rectangle<int>& now) {
         juce::Rectangle<int> last;
-        int same = 0;
+        auto since = std::chrono::steady_clock::now();
         return qm::test::PumpUntil(
             [&] {
                 now = shownPlace();
-                same = framedInside(now) && now == last ? same + 1 : 0;
+                if (!framedInside(now) || now != last)
+                    since = std::chrono::steady_clock::now();
                 last = now;
-                qm::test::PumpFor(100);
-                return same >= 5;
+                return std::chrono::steady_clock::now() - since >= std::chrono::milliseconds(500);
             },
             30);
     };

@@ -307,7 +307,6 @@ TEST_F(MainWindow, ShownOnlyWherePlaced)
     ASSERT_TRUE(qm::test::PumpUntil(
         [&] {
             probe.setVisible(!probe.isVisible());
-            qm::test::PumpFor(20);
             return seen("MapNotify", hexId(probe));
         },
         20));
