@@ -9,7 +9,10 @@ qm_warnings(qm_monkey_windows)
 add_test(NAME Monkey.SeededRandomInput
   COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/monkey.sh --test --program $<TARGET_FILE:Quillmark>
           --windows $<TARGET_FILE:qm_monkey_windows> --work ${CMAKE_BINARY_DIR}/test-artifacts/monkey-test)
-set_tests_properties(Monkey.SeededRandomInput PROPERTIES LABELS gui TIMEOUT 420 COST 140)
+# It takes about 80 s on a quiet machine and 330 s on a loaded two-core one;
+# its time-out is three times that, as for the other long tests (it finds a
+# stuck program by itself well before).
+set_tests_properties(Monkey.SeededRandomInput PROPERTIES LABELS gui TIMEOUT 1000 COST 140)
 # The program's quit test sends the close message through the same helper.
 if(TARGET test_ui_gui)
   add_dependencies(test_ui_gui qm_monkey_windows)
