@@ -25,6 +25,9 @@ qm_long_test("Actions.AddingSongs" 25)
 # Three starts of the sanitizer-built program, each waited for by its window.
 qm_long_test("Program.StartQuitCrashAndSignals" 30)
 qm_long_test("Quit.WhileAnInPlaceEditorHoldsTheFocus" 30)
+# One start each, two information sheets opened and closed.
+qm_long_test("HostilePictures.AsCoversOfMp3FilesOnTheCommandLine" 60)
+qm_long_test("HostilePictures.AsPictureFilesOfSongsInASongList" 60)
 qm_long_test("Quit.WhileTheStartOfABurnAsksItsQuestion" 25)
 # The program under a real window manager, each dialog clicked around and
 # closed; the burn sheet's test burns onto an image target.

@@ -169,10 +169,19 @@ juce::SparseSet<int> CTVConverterThread::getSongsWithoutPicture() const
     return m_withoutPicture;
 }
 
-void CTVConverterThread::markFailed(int row, bool writeFailed)
+juce::SparseSet<int> CTVConverterThread::getReadFailedSongs() const
 {
     std::lock_guard<std::mutex> guard(m_stateLock);
-    (writeFailed ? m_writeFailed : m_failed).addRange({row, row + 1});
+    return m_readFailed;
+}
+
+void CTVConverterThread::markFailed(int row, SongResult failure)
+{
+    std::lock_guard<std::mutex> guard(m_stateLock);
+    juce::SparseSet<int>& set = failure == SongResult::WriteFailed  ? m_writeFailed
+                                : failure == SongResult::ReadFailed ? m_readFailed
+                                                                    : m_failed;
+    set.addRange({row, row + 1});
 }
 
 void CTVConverterThread::markWithoutPicture(int row)
@@ -214,9 +223,10 @@ void CTVConverterThread::run()
         const SongResult result = convertSong(i);
         if (result == SongResult::Done)
             lastConverted = m_settings.songs[i];
-        else if (result == SongResult::OpenFailed || result == SongResult::WriteFailed)
+        else if (result == SongResult::OpenFailed || result == SongResult::ReadFailed ||
+                 result == SongResult::WriteFailed)
         {
-            markFailed(m_settings.songs[i], result == SongResult::WriteFailed);
+            markFailed(m_settings.songs[i], result);
             m_cancel.store(true);
         }
     }
@@ -225,7 +235,7 @@ void CTVConverterThread::run()
     // before any disc is asked for.
     if (m_settings.burner != nullptr && lastConverted >= 0 && !m_cancel.load() &&
         !m_settings.burner->FinishTrackFiles())
-        markFailed(lastConverted, true);
+        markFailed(lastConverted, SongResult::WriteFailed);
 
     {
         const juce::MessageManagerLock lock(this);
@@ -389,15 +399,27 @@ CTVConverterThread::SongResult CTVConverterThread::runAndFinishSong(const SongOu
     if (!m_cancel.load())
         m_converter->Run();
     const bool cancelled = m_cancel.load() || m_converter->IsCancelled();
+    // A source that stopped short (its file shrank while it was read) leaves
+    // an output that lacks the rest of the song: a failed song, never a
+    // completed one.
+    const bool sourceShort = !cancelled && m_converter->HasSourceEndedEarly();
     SongResult result = cancelled ? SongResult::Cancelled : SongResult::Done;
     if (m_writer != nullptr)
     {
         if (cancelled)
             m_writer->Cancel();
+        else if (sourceShort)
+        {
+            m_writer->Cancel();
+            deleteTemporaryFiles(*out.names, out.temporaryBase);
+            result = SongResult::ReadFailed;
+        }
         else
             result = finishFileOutput(*out.names, out.temporaryBase);
         m_writer.reset();
     }
+    else if (sourceShort)
+        result = SongResult::ReadFailed;
     else if (!cancelled && m_settings.burner->HasTrackFileFailed())
         result = SongResult::WriteFailed;
     return result;

@@ -62,6 +62,9 @@ public:
     juce::SparseSet<int> getFailedSongs() const;
     // Songs whose output could not be written completely (a full disk).
     juce::SparseSet<int> getWriteFailedSongs() const;
+    // The songs whose source ended before its length (a file that shrank or
+    // went away while it was read); none of their output is kept.
+    juce::SparseSet<int> getReadFailedSongs() const;
     // Songs of a file export written without their attached picture, in a
     // format that carries one: the picture's path does not fit the metadata.
     juce::SparseSet<int> getSongsWithoutPicture() const;
@@ -76,6 +79,7 @@ private:
         Done,
         Skipped,
         OpenFailed,
+        ReadFailed, // the source ended before its length: the output lacks the rest
         WriteFailed,
         Cancelled,
     };
@@ -121,7 +125,8 @@ private:
     // when a file could not take its name.
     SongResult finishFileOutput(const SongOutputFiles& names, const juce::String& temporaryBase);
     void deleteTemporaryFiles(const SongOutputFiles& names, const juce::String& temporaryBase) const;
-    void markFailed(int row, bool writeFailed);
+    // Notes the row in the set of the failure (OpenFailed, ReadFailed or WriteFailed).
+    void markFailed(int row, SongResult failure);
     void markWithoutPicture(int row);
     // Done seconds and the current song's position together.
     void songEnded(double lengthSeconds);
@@ -137,6 +142,7 @@ private:
     mutable std::mutex m_stateLock;
     juce::SparseSet<int> m_failed;
     juce::SparseSet<int> m_writeFailed;
+    juce::SparseSet<int> m_readFailed;
     juce::SparseSet<int> m_withoutPicture;
     double m_totalSeconds = 0.0;
     double m_doneSeconds = 0.0;

@@ -422,6 +422,11 @@ bool DiscBurnSession::createImage()
     juce::SparseSet<int> failed = outcome.failed;
     for (int i = 0; i < outcome.writeFailed.size(); ++i)
         failed.addRange({outcome.writeFailed[i], outcome.writeFailed[i] + 1});
+    if (!outcome.readFailed.isEmpty())
+    {
+        notifyError("Export_CannotReadSourceFile", outcome.readFailed, {});
+        return false;
+    }
     if (!failed.isEmpty())
     {
         notifyError("DiscBurn_CannotCreateTempFile", failed, {});

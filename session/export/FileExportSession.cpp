@@ -233,6 +233,11 @@ void FileExportSession::run()
             notifyError("Export_CannotOpenOutputFile", outcome.failed, {});
             aborted = true;
         }
+        else if (!outcome.readFailed.isEmpty())
+        {
+            notifyError("Export_CannotReadSourceFile", outcome.readFailed, {});
+            aborted = true;
+        }
         else if (!outcome.writeFailed.isEmpty())
         {
             notifyError("Export_CannotWriteOutputFile", outcome.writeFailed, {});

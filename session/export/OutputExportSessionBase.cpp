@@ -157,6 +157,7 @@ OutputExportSessionBase::ConversionOutcome OutputExportSessionBase::driveConvert
     withConverter([&](CTVConverterThread& c) {
         outcome.failed = c.getFailedSongs();
         outcome.writeFailed = c.getWriteFailedSongs();
+        outcome.readFailed = c.getReadFailedSongs();
         outcome.withoutPicture = c.getSongsWithoutPicture();
     });
     return outcome;

@@ -69,6 +69,8 @@ protected:
         juce::SparseSet<int> failed;
         // An output that could not be written completely.
         juce::SparseSet<int> writeFailed;
+        // A source that ended before its length while it was read.
+        juce::SparseSet<int> readFailed;
         // Written without the attached picture.
         juce::SparseSet<int> withoutPicture;
     };

@@ -1,6 +1,7 @@
 // The picture readers take a path the user chose or a song list named: a
 // JPEG or PNG file, or an audio file carrying a picture in its tags. Sizes
-// and loads must agree and stay inside the file.
+// and loads must agree and stay inside the file, and what they load goes on
+// to the picture decoder, as the picture views take it.
 
 #include <cstddef>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <memory>
 
 #include "engine/audiofile/tags/CImageFileRead.h"
+#include "platform/picture/PictureDecoder.h"
 #include "tests/fuzz/FuzzInputFile.h"
 
 namespace
@@ -22,6 +24,12 @@ void exercise(const qm::fuzz::InputFile& input, const uint8_t* data, size_t size
     const uint32_t loaded = reader->Load();
     if (loaded != reader->GetLoadedSize() || (loaded != 0 && loaded != stated))
         std::abort();
+    if (loaded != 0 && reader->GetData() != nullptr)
+    {
+        qm::platform::DecodedPictureImage decoded;
+        // Any result will do; the decoder's own target checks them.
+        (void)qm::platform::decodePicture(reader->GetData(), loaded, decoded);
+    }
     reader->Close();
 }
 } // namespace

@@ -36,8 +36,8 @@ void EmbeddedImagePreviewComponent::timerCallback()
     DecodedPicture picture = decodePictureOfFile(m_path);
     if (!picture.image.isValid())
         return;
-    m_information = picture.format->getFormatName() + "\n" + juce::String(picture.image.getWidth()) + " x " +
-                    juce::String(picture.image.getHeight()) + " pixels\n" +
+    m_information = juce::String(qm::platform::pictureFormatName(picture.format)) + "\n" + juce::String(picture.width) +
+                    " x " + juce::String(picture.height) + " pixels\n" +
                     juce::File::descriptionOfSizeInBytes(picture.dataSize);
     int width = picture.image.getWidth();
     int height = picture.image.getHeight();

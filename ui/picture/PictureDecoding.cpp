@@ -36,18 +36,14 @@ DecodedPicture decodePictureOfFile(const juce::String& path)
     const std::unique_ptr<CImageFileReadBase> reader(CreateImageFileRead(wide.c_str()));
     if (reader == nullptr || reader->Load() == 0 || reader->GetData() == nullptr)
         return result;
-    // The stream reads the reader's bytes in place; the reader outlives it.
-    juce::MemoryInputStream stream(reader->GetData(), reader->GetLoadedSize(), false);
-    juce::ImageFileFormat* format = juce::ImageFileFormat::findImageFormatForStream(stream);
-    if (format == nullptr)
-        return result;
-    stream.setPosition(0);
-    result.image = format->decodeImage(stream);
-    if (result.image.isValid())
-    {
-        result.format = format;
-        result.dataSize = static_cast<std::int64_t>(reader->GetLoadedSize());
-    }
+    qm::platform::DecodedPictureImage decoded;
+    result.result = qm::platform::decodePicture(reader->GetData(), reader->GetLoadedSize(), decoded);
+    result.format = decoded.format;
+    result.width = decoded.declaredWidth;
+    result.height = decoded.declaredHeight;
+    result.dataSize = static_cast<std::int64_t>(reader->GetLoadedSize());
+    if (result.result == qm::platform::PictureDecodeResult::Decoded)
+        result.image = decoded.image;
     return result;
 }
 } // namespace Tavrel

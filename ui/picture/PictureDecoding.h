@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/picture/PictureDecoder.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstdint>
@@ -9,14 +11,20 @@ namespace Tavrel
 {
 // A picture path's picture (an image file, or an audio file whose tag
 // carries one) read with the picture-reader factory and decoded by the
-// framework's image formats. Any thread.
+// checked picture decoder (never the framework's image loaders: the bytes
+// come from outside). Any thread.
 struct DecodedPicture
 {
-    juce::Image image;                       // invalid when nothing decoded
-    juce::ImageFileFormat* format = nullptr; // the format that decoded it
-    std::int64_t dataSize = 0;               // the picture's bytes
+    qm::platform::PictureDecodeResult result = qm::platform::PictureDecodeResult::NotAPicture;
+    juce::Image image;                                                         // valid only when decoded
+    qm::platform::PictureFormat format = qm::platform::PictureFormat::Unknown; // from the bytes' signature
+    int width = 0;                                                             // the picture's own size, as its
+    int height = 0;                                                            // file states it (a large JPEG
+                                                                               // is decoded scaled down)
+    std::int64_t dataSize = 0;                                                 // the picture's bytes
 };
 
+// NotAPicture also where no picture could be read from the path.
 DecodedPicture decodePictureOfFile(const juce::String& path);
 
 // Tests: called with the path each time a picture reader is asked for, on

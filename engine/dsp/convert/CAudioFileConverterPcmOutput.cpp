@@ -84,8 +84,19 @@ bool CAudioFileConverterBase::Open(CAudioPlayerInput* input, CAudioRecorderOutpu
 
 void CAudioFileConverterBase::Run()
 {
+    m_sourceEndedEarly = false;
     if (m_input == nullptr || m_output == nullptr || m_src == nullptr)
         return;
+    Convert();
+    // Every path of the conversion reads until the input delivers nothing
+    // more: a whole song ends at its length, and an input that stops short
+    // has lost the rest of the song.
+    if (!m_cancel.load())
+        m_sourceEndedEarly = m_input->HasReadFailed() || m_input->GetPosition() < m_input->GetLength();
+}
+
+void CAudioFileConverterBase::Convert()
+{
     m_input->Prepare();
     while (!m_cancel.load() && m_input->IsPreparing())
         SleepMilliseconds(500);

@@ -45,6 +45,12 @@ public:
     // The cancel and pause flags are the owner's: Run leaves them as they
     // are, so a cancel or a pause set before it (between two songs) holds.
     void Run();
+    // After a Run that was not cancelled, on the owner's thread: true when
+    // the input ended before its length or reported a failed read (its file
+    // shrank or went away while it was read, a disc sector could not be
+    // read). The output then lacks the rest of the song and must not be
+    // kept as the song's export.
+    bool HasSourceEndedEarly() const { return m_sourceEndedEarly; }
 
     // Any thread.
     void SetCancel(bool cancel) { m_cancel.store(cancel); }
@@ -78,6 +84,8 @@ public:
     virtual void RunWithoutSrc() = 0;
 
 protected:
+    // Run's conversion itself, once input and output are bound.
+    void Convert();
     // Sleeps in 200 ms steps while paused (and not cancelled).
     void WaitWhilePaused();
     // Reads floats into the source buffer; more input channels than the
@@ -101,6 +109,7 @@ protected:
     std::atomic<uint32_t> m_publishedRate{0};
     bool m_followedDirectly = false;
     bool m_continuing = false;
+    bool m_sourceEndedEarly = false;
     uint16_t m_channelCount;
     uint16_t m_inputChannels = 0;
     // Channel pointers handed to the input's reads: the source buffer's two,

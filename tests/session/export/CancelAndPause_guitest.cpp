@@ -321,3 +321,53 @@ TEST_F(CancelAndPause, ReleasingTheManagerMidExport)
     EXPECT_EQ(Read(out.getChildFile("a.wav"))[0].size(), 192000u);
 }
 } // namespace
+
+// A source file that another program cuts short while it is read: the song
+// is reported as not exported and nothing of it stays, through the rate
+// converter and through the pass-through alike; the songs before it stay.
+TEST_F(CancelAndPause, ASourceThatShrinksWhileReadFailsItsSong)
+{
+    Song("a", 2.0);
+    Song("b", 4.0);
+    Song("c", 2.0);
+    const std::filesystem::path source = folder.file("b.src.wav");
+    const auto wholeSize = std::filesystem::file_size(source);
+    const std::filesystem::path whole = folder.file("b.whole.wav");
+    std::filesystem::copy_file(source, whole);
+    const int rates[] = {96000, 44100};
+    for (const int rate : rates)
+    {
+        SCOPED_TRACE(rate == 44100 ? "pass-through" : "rate converter");
+        ASSERT_TRUE(file.selectChoiceByValue(F::kSampleRate, rate));
+        ASSERT_TRUE(file.selectChoiceByValue(F::kBitDepth, rate == 44100 ? 16 : 24));
+        for (const juce::File& f : out.findChildFiles(juce::File::findFiles, false, "*"))
+            ASSERT_TRUE(f.deleteFile());
+        std::filesystem::copy_file(whole, source, std::filesystem::copy_options::overwrite_existing);
+        ASSERT_EQ(std::filesystem::file_size(source), wholeSize);
+
+        // Song b holds after its first block; its file then loses three
+        // quarters, and the export goes on.
+        bool cut = false;
+        current.call = [&](int index) {
+            if (index == 1)
+                events.running->pause();
+        };
+        events.onProgress = [&](double, const char* key) {
+            if (cut || key != nullptr || events.running == nullptr || !events.running->isPaused())
+                return;
+            std::filesystem::resize_file(source, wholeSize / 4);
+            cut = true;
+            events.running->resume();
+        };
+        ASSERT_TRUE(Export());
+        current.call = nullptr;
+        events.onProgress = nullptr;
+        EXPECT_TRUE(cut);
+        EXPECT_TRUE(events.aborted);
+        const auto* error = events.find("error Export_CannotReadSourceFile");
+        ASSERT_NE(error, nullptr) << "the failure is told, not \"completed\"";
+        EXPECT_TRUE(error->songs.contains(1));
+        EXPECT_EQ(error->songs.size(), 1);
+        ExpectOnly({"a.wav"});
+    }
+}

@@ -19,8 +19,8 @@
 #include "tests/support/JackTestServer.h"
 #include "tests/support/Waits.h"
 #include "tests/support/WavWriter.h"
+#include "tests/ui/app/MainWindowPlaces.h"
 #include "tests/ui/app/ProgramUnderTest.h"
-#include "ui/songlist/CTVListBox.h"
 
 namespace
 {
@@ -28,13 +28,6 @@ namespace fs = std::filesystem;
 
 constexpr int kRate = 44100;
 constexpr int kSongFrames = 5 * kRate;
-// The program's fixed layout: the menu bar over the main component, the
-// song list's rows, and the sheets centred at the top of the component.
-constexpr int kMenuBar = 20;
-constexpr int kComponentWidth = 699;
-constexpr juce::Point<int> kListTopLeft{43 + 11, 99 + 57};
-constexpr juce::Point<int> kFirstRow = kListTopLeft + juce::Point<int>(150, 12);
-constexpr int kRowHeight = CTVListBox::kRowHeight;
 
 int16_t FirstSongSample(int channel, int frame)
 {
@@ -53,36 +46,11 @@ int SongsIn(const std::string& text)
     return count;
 }
 
-class EndToEnd : public qm::test::JackServer, protected qm::test::ProgramUnderTest
+class EndToEnd : public qm::test::JackServer, protected qm::test::ProgramUnderTest, protected qm::test::MainWindowPlaces
 {
 protected:
     void Step(const std::string& name) { Capture("EndToEnd", name); }
-    // A point of the main component on the screen.
-    juce::Point<int> At(juce::Point<int> point) const { return origin + juce::Point<int>(0, kMenuBar) + point; }
-    // A point of a sheet of the width given, once it has slid in.
-    juce::Point<int> InSheet(int width, juce::Point<int> point) const
-    {
-        return At(juce::Point<int>((kComponentWidth - width) / 2, 0) + point);
-    }
-    juce::Point<int> Row(int row) const { return At(kFirstRow + juce::Point<int>(0, row * kRowHeight)); }
     std::string MainWindow() { return Window("[^ ]+\\.qmpl\\*? - QUILLMARK"); }
-    // The main window's place on the screen.
-    juce::Rectangle<int> MainArea() const { return {origin.x, origin.y, kComponentWidth, kMenuBar + 533}; }
-    // Waits until the main window has come to rest.
-    void Still() { ASSERT_TRUE(qm::test::PumpUntilScreenStill(MainArea())) << "the main window keeps changing"; }
-    // Does what opens or closes a sheet (or otherwise changes the main
-    // window), then waits until the window has changed and come to rest
-    // again: a sheet slides in and out over a fraction of a second, and
-    // takes clicks and keys only once it is in place.
-    void AndSettle(const std::function<void()>& action)
-    {
-        std::string before;
-        ASSERT_TRUE(qm::test::PumpUntilScreenStill(MainArea(), {}, 30, &before)) << "the main window keeps changing";
-        action();
-        ASSERT_TRUE(qm::test::PumpUntilScreenStill(MainArea(), before)) << "the main window did not change and rest";
-    }
-
-    juce::Point<int> origin;
 };
 
 TEST_F(EndToEnd, AUserWorksThroughEveryFeature)
@@ -116,16 +84,7 @@ TEST_F(EndToEnd, AUserWorksThroughEveryFeature)
           home.path());
     std::string window = MainWindow();
     ASSERT_FALSE(window.empty()) << Log();
-    // The window is made at a small default size and then given its own:
-    // its place is taken once it has its size.
-    ASSERT_TRUE(qm::test::PumpUntil(
-        [&] {
-            const juce::Rectangle<int> bounds = WindowBounds(window);
-            origin = bounds.getPosition();
-            return bounds.getWidth() >= MainArea().getWidth() && bounds.getHeight() >= MainArea().getHeight();
-        },
-        30))
-        << "the main window's size";
+    ASSERT_TRUE(FindPlace(*this, window)) << "the main window's size";
     ASSERT_TRUE(BackupHas((songs / "second.wav").string()));
     EXPECT_TRUE(BackupHas((songs / "first.wav").string()));
     Step("01-started-with-two-songs");
