@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/host/CTVHostListener.h"
-#include "ui/windows/QueuedEventsWatch.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -121,7 +120,6 @@ private:
     bool m_keepingPlace = false;
     bool m_leftWasDown = false;
     bool m_rightWasDown = false;
-    // Last: they watch this window's refreshes.
+    // Last: it watches this window's refreshes.
     juce::VBlankAttachment m_frameWatch{this, [this] { followFrame(); }};
-    Tavrel::QueuedEventsWatch m_queuedEvents{*this};
 };
