@@ -2,8 +2,8 @@
 // of the benchmark's own, in one run with the two sides taking turns:
 //
 // - at rest without an audio device (no JACK server runs): against an
-//   application with one empty framework window (bench_juce_window), the
-//   framework's own floor;
+//   application with one empty framework window (bench_juce_window), built
+//   from the unpatched framework: what an unpatched application pays;
 // - at rest with its JACK device open, nothing playing, with an empty list
 //   and with a song loaded (its player ready and stopped): against a bare
 //   JACK client that outputs silence (bench_jack_silence);
@@ -565,13 +565,13 @@ int main(int argc, char** argv)
         std::printf("| %s | %s | %s (%s) | %s | %s | %s |\n", what, ours.Text(3).c_str(), peer.Text(3).c_str(),
                     peerName, ratio.Text().c_str(), ours.Wakeups().c_str(), peer.Wakeups().c_str());
     };
-    row("at rest, no audio device", restAlone, windowAlone, "empty framework window", windowRatio);
+    row("at rest, no audio device", restAlone, windowAlone, "empty unpatched framework window", windowRatio);
     row("at rest, JACK device open", restProgram, restPeer, "silent client", restRatio);
     row("at rest, JACK device open, a song loaded", loadedProgram, restPeer, "silent client", loadedRatio);
     row("playing", playProgram, playPeer, "file player", playRatio);
-    // A shown framework window costs the empty window's figure whatever the
-    // program does; with a device the program pays that and the peer's work.
-    std::printf("\nFramework window floor plus peer (medians): JACK open %.3f %%, playing %.3f %% of a core\n",
+    // What an unpatched framework application with the peer's work would
+    // pay: the empty window's figure plus the peer's.
+    std::printf("\nUnpatched framework window plus peer (medians): JACK open %.3f %%, playing %.3f %% of a core\n",
                 windowAlone.Median() + restPeer.Median(), windowAlone.Median() + playPeer.Median());
     if (!played)
         std::printf("(the program did not play in every round)\n");

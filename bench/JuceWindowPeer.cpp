@@ -1,7 +1,9 @@
 // The framework's own floor for the idle-cost benchmark: an application with
-// one empty window of the main window's size and nothing else. Whatever the
-// framework runs for a shown window at rest, this pays too. It ends on
-// SIGTERM like any framework application.
+// one empty window of the main window's size and nothing else, built from the
+// framework as packaged (without the program's patches of
+// cmake/juce-patches/), so it shows what an unpatched framework application
+// pays for a shown window at rest. It ends on SIGTERM like any framework
+// application.
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -24,6 +24,9 @@ qm_long_test("MenuLooks.MenusShortcutsAndAbout" 30)
 qm_long_test("Actions.AddingSongs" 25)
 # Three starts of the sanitizer-built program, each waited for by its window.
 qm_long_test("Program.StartQuitCrashAndSignals" 30)
+# A start waited for until it rests (seconds of it), a later start's song
+# waited for on the screen.
+qm_long_test("Program.SleepsAtRestAndShowsAHandedOverSongAtOnce" 25)
 qm_long_test("Quit.WhileAnInPlaceEditorHoldsTheFocus" 30)
 # One start each, two information sheets opened and closed.
 qm_long_test("HostilePictures.AsCoversOfMp3FilesOnTheCommandLine" 60)

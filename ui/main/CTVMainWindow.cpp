@@ -140,6 +140,8 @@ CTVMainWindow::CTVMainWindow(CTVHost& host)
     // Also when the place above was the window's already (no move to come
     // back here): the window manager reads the hints when it maps the window.
     keepSizeHints();
+    // The window manager tells the frame once it has the window.
+    watchFrame();
 
     Tavrel::DialogStacking::setMainWindow(this);
     juce::Desktop::getInstance().addFocusChangeListener(this);
@@ -255,6 +257,9 @@ void CTVMainWindow::activeWindowStatusChanged()
     juce::DocumentWindow::activeWindowStatusChanged();
     releaseKeysAndWinding();
     Tavrel::DialogStacking::keepDialogsInFront();
+    // A window manager that takes the window (also one started later) maps
+    // it in its frame and gives it the focus.
+    watchFrame();
 }
 
 void CTVMainWindow::broughtToFront()
@@ -263,6 +268,7 @@ void CTVMainWindow::broughtToFront()
     // The framework then brings modal windows forward, and may leave the
     // main window above the dialog: put the dialog back in front.
     Tavrel::DialogStacking::keepDialogsInFront();
+    watchFrame();
 }
 
 void CTVMainWindow::moved()
@@ -271,6 +277,7 @@ void CTVMainWindow::moved()
     applySizeLimits();
     keepRestingPlace();
     keepSizeHints();
+    watchFrame();
 }
 
 void CTVMainWindow::resized()
@@ -278,6 +285,7 @@ void CTVMainWindow::resized()
     juce::DocumentWindow::resized();
     applySizeLimits();
     keepSizeHints();
+    watchFrame();
 }
 
 void CTVMainWindow::followFrame()
@@ -287,6 +295,31 @@ void CTVMainWindow::followFrame()
     applySizeLimits();
     if (m_limitsFrame != frame || m_placedWithFrame != placed)
         keepSizeHints();
+    if (m_frameWatchEnding ||
+        (!m_placedWithFrame && juce::Time::getMillisecondCounter() - m_frameWatchStart < kFrameWatchMs))
+        return;
+    // Not from inside the watch's own call.
+    m_frameWatchEnding = true;
+    juce::MessageManager::callAsync([window = juce::Component::SafePointer<CTVMainWindow>(this)] {
+        if (window != nullptr)
+            window->endFrameWatchIfDone();
+    });
+}
+
+void CTVMainWindow::watchFrame()
+{
+    if (m_placedWithFrame)
+        return;
+    m_frameWatchStart = juce::Time::getMillisecondCounter();
+    if (!m_frameWatch)
+        m_frameWatch.emplace(this, [this] { followFrame(); });
+}
+
+void CTVMainWindow::endFrameWatchIfDone()
+{
+    m_frameWatchEnding = false;
+    if (m_placedWithFrame || juce::Time::getMillisecondCounter() - m_frameWatchStart >= kFrameWatchMs)
+        m_frameWatch.reset();
 }
 
 void CTVMainWindow::applySizeLimits()

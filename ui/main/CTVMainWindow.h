@@ -1,11 +1,11 @@
 #pragma once
 
 #include "app/host/CTVHostListener.h"
-#include "ui/windows/QueuedEventsWatch.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+#include <optional>
 
 class CTVHost;
 
@@ -98,9 +98,19 @@ private:
     // The framework learns the window manager's frame from a property of
     // the window, which moves nothing: when that was the last word, the
     // limits and the first fit inside the work area wait for no later move.
-    // Checked at each display refresh (the framework's own repaint timer);
-    // nothing is done while the frame stays as it was.
+    // Checked at each display refresh while the frame watch runs; nothing is
+    // done while the frame stays as it was.
     void followFrame();
+    // Runs the frame watch (again) from now on, unless the window is placed
+    // with its frame: the framework reads the frame once, so nothing is left
+    // to follow then. Called when the window is made, moved, resized,
+    // brought to the front or made active or inactive.
+    void watchFrame();
+    // Ends the frame watch once the window is placed with its frame, or
+    // kFrameWatchMs after it was last started: the frame comes with the
+    // window manager's first moves of the window, and never without a
+    // window manager. A window at rest is thus woken by no refresh.
+    void endFrameWatchIfDone();
 
     CTVHost& m_host;
     std::unique_ptr<Tavrel::MenuBarManager> m_menus;
@@ -121,7 +131,9 @@ private:
     bool m_keepingPlace = false;
     bool m_leftWasDown = false;
     bool m_rightWasDown = false;
-    // Last: they watch this window's refreshes.
-    juce::VBlankAttachment m_frameWatch{this, [this] { followFrame(); }};
-    Tavrel::QueuedEventsWatch m_queuedEvents{*this};
+    static constexpr juce::uint32 kFrameWatchMs = 5000;
+    juce::uint32 m_frameWatchStart = 0;
+    bool m_frameWatchEnding = false;
+    // Last: it watches this window's refreshes (see watchFrame).
+    std::optional<juce::VBlankAttachment> m_frameWatch;
 };

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <string>
 
+#include "tests/support/Waits.h"
 #include "tests/support/WavWriter.h"
 #include "tests/ui/app/ProgramUnderTest.h"
 
@@ -127,6 +130,61 @@ TEST_F(Program, LaterStartsHandTheirFilesOver)
     Keys(refusal, "Return");
     EXPECT_TRUE(BackupHas((songs / "y.wav").string()));
     EXPECT_EQ(Read(Backup()).find((songs / "nul").string() + "<"), std::string::npos);
+    Keys(window, "ctrl+q");
+    EXPECT_EQ(Finish(), 0);
+}
+
+// Voluntary context switches of all the process's threads so far; -1 when it
+// is gone.
+long long Wakeups(int pid)
+{
+    std::error_code error;
+    long long total = -1;
+    for (const auto& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", error))
+    {
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                total = std::max(total, 0LL) + std::atoll(line.c_str() + line.find(':') + 1);
+    }
+    return total;
+}
+
+// Once started, the program comes to rest and its threads sleep (the
+// framework's repaint timer alone woke it 100 times a second, from the
+// window's creation on). A song handed over by a later start after seconds
+// at rest is shown without waiting for anything else to happen.
+TEST_F(Program, SleepsAtRestAndShowsAHandedOverSongAtOnce)
+{
+    const fs::path songs = home.path() / "songs";
+    fs::create_directories(songs);
+    qm::test::WriteWav(songs / "x.wav", 44100, 2, 4410, false, [](int, int) { return 0.1f; });
+    Start();
+    const std::string window = Window();
+    ASSERT_FALSE(window.empty());
+
+    constexpr long long kRestingWakeups = 50;
+    long long wakeups = -1;
+    ASSERT_TRUE(qm::test::PumpUntil(
+        [&] {
+            const long long before = Wakeups(Pid());
+            qm::test::PumpFor(1000);
+            const long long after = Wakeups(Pid());
+            wakeups = before < 0 || after < 0 ? -1 : after - before;
+            return wakeups >= 0 && wakeups < kRestingWakeups;
+        },
+        40))
+        << "the program at rest wakes " << wakeups << " times a second";
+
+    const juce::Rectangle<int> area = WindowBounds(window);
+    std::string atRest;
+    ASSERT_TRUE(qm::test::PumpUntilScreenStill(area, {}, 30, &atRest)) << "the main window keeps changing";
+    EXPECT_EQ(qm::test::runCommand(qm::test::shellQuote(QM_PROGRAM) + " " +
+                                   qm::test::shellQuote((songs / "x.wav").string()) + " >/dev/null 2>&1"),
+              0);
+    EXPECT_TRUE(qm::test::PumpUntilScreenStill(area, atRest, 10)) << "the handed-over song was not shown";
+    Capture("handed-over-at-rest");
+    EXPECT_TRUE(BackupHas((songs / "x.wav").string()));
     Keys(window, "ctrl+q");
     EXPECT_EQ(Finish(), 0);
 }

@@ -1,0 +1,138 @@
+// The framework's native window as the program builds it (with the patches of
+// cmake/juce-patches/): it sleeps at rest, wakes for a repaint or a
+// vertical-blank listener, and handles X events that Xlib read into its queue
+// while the message thread waited for a reply.
+
+#include <gtest/gtest.h>
+
+#include "tests/support/MessageLoop.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/XInput.h"
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace
+{
+// A window that counts its paints and the keys it is given, and paints one
+// colour.
+class CountingWindow final : public juce::Component
+{
+public:
+    CountingWindow()
+    {
+        setWantsKeyboardFocus(true);
+        setOpaque(true);
+        setBounds(100, 100, 300, 200);
+        addToDesktop(juce::ComponentPeer::windowHasTitleBar);
+        setVisible(true);
+    }
+    ~CountingWindow() override { removeFromDesktop(); }
+    void paint(juce::Graphics& g) override
+    {
+        ++paints;
+        g.fillAll(colour);
+    }
+    bool keyPressed(const juce::KeyPress&) override
+    {
+        ++presses;
+        return true;
+    }
+    bool keyStateChanged(bool down) override
+    {
+        if (!down)
+            ++releases;
+        return false;
+    }
+    juce::Colour colour = juce::Colours::darkgrey;
+    int paints = 0;
+    int presses = 0;
+    int releases = 0;
+};
+
+// Voluntary context switches of the framework's timer thread so far (the
+// thread that wakes the message thread for every timer); -1 when not found.
+long long TimerThreadWakeups()
+{
+    namespace fs = std::filesystem;
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator("/proc/self/task", error))
+    {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        if (!std::getline(comm, name) || name != "JUCE Timer")
+            continue;
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                return std::atoll(line.c_str() + line.find(':') + 1);
+    }
+    return -1;
+}
+
+// The timer thread's wake-ups over a second of running the message loop. A
+// window's vertical-blank timer alone would wake it 100 times (60 on a
+// display that reports 60 Hz); with no timer due it wakes 10 times.
+long long TimerWakeupsOverASecond()
+{
+    const long long before = TimerThreadWakeups();
+    qm::test::PumpFor(1000);
+    const long long after = TimerThreadWakeups();
+    return before < 0 || after < 0 ? -1 : after - before;
+}
+
+constexpr long long kRestingWakeups = 30;
+
+// The window sleeps once painted, also with its back buffer kept (the timer
+// fires once more, 3 s after the last paint, to drop it); after seconds at
+// rest, a change of its content is painted at once, and a vertical-blank
+// listener attached then is called; when the listener goes, it sleeps again.
+TEST(FrameworkWindow, SleepsAtRestAndWakesForARepaintOrAListener)
+{
+    CountingWindow window;
+    ASSERT_TRUE(qm::test::PumpUntil([&] { return window.paints > 0; }, 10)) << "the window was never painted";
+    ASSERT_GE(TimerThreadWakeups(), 0) << "no thread named \"JUCE Timer\"";
+
+    EXPECT_LT(TimerWakeupsOverASecond(), kRestingWakeups) << "a painted window at rest keeps the timer thread awake";
+
+    // Past the back buffer's release: the window has rested for seconds.
+    qm::test::PumpFor(3500);
+    EXPECT_LT(TimerWakeupsOverASecond(), kRestingWakeups) << "the window wakes after its back buffer went";
+
+    const int paintsAtRest = window.paints;
+    window.colour = juce::Colours::orange;
+    window.repaint();
+    const auto changed = std::chrono::steady_clock::now();
+    ASSERT_TRUE(qm::test::PumpUntil([&] { return window.paints > paintsAtRest; }, 5))
+        << "a change after seconds at rest was not painted";
+    EXPECT_LT(std::chrono::steady_clock::now() - changed, std::chrono::seconds(1)) << "the repaint waited";
+
+    int blanks = 0;
+    {
+        juce::VBlankAttachment listener(&window, [&] { ++blanks; });
+        EXPECT_TRUE(qm::test::PumpUntil([&] { return blanks >= 3; }, 5))
+            << "a listener attached at rest was called " << blanks << " times";
+    }
+    EXPECT_LT(TimerWakeupsOverASecond(), kRestingWakeups) << "the window stays awake after its listener went";
+}
+
+// A key pressed and released while the message thread waits for a reply of
+// the X server (here a pointer query, as a button's repaint makes) is read
+// into Xlib's queue with that reply, and the connection has nothing more to
+// read; the loop still hands it over before it sleeps (it was left there
+// until some later event came: a dialog stayed open after its Escape until
+// the mouse moved).
+TEST(FrameworkWindow, AKeyReadWithAReplyIsHandledWithoutFurtherEvents)
+{
+    CountingWindow window;
+    ASSERT_TRUE(qm::test::xinput::focus(window));
+    // xdotool ends after the server has taken its key, so the press and the
+    // release are on their way to this program before the reply.
+    ASSERT_EQ(qm::test::runCommand("xdotool key --clearmodifiers x"), 0);
+    (void)juce::Desktop::getMousePosition(); // a request with a reply
+    EXPECT_TRUE(qm::test::PumpUntil([&] { return window.presses == 1 && window.releases == 1; }, 5))
+        << "presses " << window.presses << ", releases " << window.releases;
+}
+} // namespace
