@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/commands/ActionBlocker.h"
+#include "app/commands/CommandTable.h"
 #include "app/core/ExportSessionListener.h"
 #include "ui/windows/CBfcSheet.h"
 
@@ -89,6 +90,15 @@ public:
                               const juce::StringArray& texts) override;
 
 private:
+    // Every command of this component, each once, beside its handler.
+    static CommandTable commandTable();
+    void openDiscSheet();
+    void exportOrCancel();
+    void burnOrCancel();
+    void invertSelection();
+    void openInfoSheet();
+    void openPreferencesSheet();
+
     void openSheet(CBfcSheet& sheet);
     bool canOpenSheet(bool playerModeOnly) const;
     void openExportSheet();
