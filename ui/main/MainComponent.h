@@ -60,7 +60,6 @@ public:
     CTVLayerList& getSongListPanel() { return *m_list; }
     ExportSheet* getExportSheet() const { return m_exportSheet.get(); }
     DiscBurnSheet* getDiscBurnSheet() const { return m_burnSheet.get(); }
-    DiscOpenSheet* getDiscOpenSheet() const { return m_openSheet.get(); }
     InfoEditorSheet* getInfoEditorSheet() const { return m_infoSheet.get(); }
     PreferencesSheet* getPreferencesSheet() const { return m_preferencesSheet.get(); }
     ExportProgressWindow* getProgressWindow() const { return m_progress.get(); }

@@ -1,5 +1,7 @@
 #include "ui/songlist/CTVListItem.h"
 
+#include <iterator>
+
 #include "app/commands/CommandIds.h"
 #include "app/commands/CommandManager.h"
 #include "app/commands/SongListActions.h"
@@ -17,12 +19,13 @@
 namespace
 {
 // The labels' justification, in column order; their places are the columns'.
-const juce::Justification kLabelJustification[qm::images::kSongListColumnCount] = {
+const juce::Justification kLabelJustification[] = {
     juce::Justification::centredRight,
     juce::Justification::centredLeft,
     juce::Justification::centredRight,
     juce::Justification::centredLeft,
 };
+static_assert(std::size(kLabelJustification) == qm::images::kSongListColumnCount, "a justification per column");
 constexpr int kLabelY = 1;
 constexpr int kLabelHeight = 22;
 // The commands of the row menu after "Play <name>".
