@@ -5,14 +5,9 @@
 // The peak memory of a load alone is measured on a list written beforehand:
 //   build/release/bench/bench_song_list_file write 100000 /tmp/list.qmpl
 //   /usr/bin/time -v build/release/bench/bench_song_list_file load /tmp/list.qmpl
-// The song-list reader (one song element at a time) against the whole-document
-// parse it replaced, each load in a process of its own, taking turns:
-//   taskset -c 5 build/release/bench/bench_song_list_file compare /tmp/list.qmpl [turns]
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
+// (The whole-document parse that the song-list reader replaced is the tests'
+// oracle now, tests/support/WholeSongListReader.h; the comparison of the two
+// is in the history of this file.)
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +18,6 @@
 #include "app/songlist/SongListFile.h"
 #include "app/songlist/TVSLReader.h"
 #include "app/songlist/TrackInfo.h"
-#include "engine/audiofile/song/CSongRead.h"
 
 using Tavrel::TrackInfo;
 
@@ -73,132 +67,6 @@ int load(const juce::File& target, bool printOpening = false)
     return count;
 }
 
-// Reads the file as the song-list reader did before it read one song element at
-// a time: the whole document parsed into one tree, then a record filled from
-// each "Track" child.
-int loadWhole(const juce::File& target)
-{
-    const std::unique_ptr<juce::XmlElement> root = Tavrel::loadSongListDocument(target);
-    if (root == nullptr || root->getTagName() != "QuillmarkProject")
-        return 0;
-    CSongRead songReader;
-    const juce::File folder = target.getParentDirectory();
-    juce::String error;
-    int count = 0;
-    for (const auto* child : root->getChildIterator())
-    {
-        if (child->getTagName() != "Track")
-            continue;
-        std::unique_ptr<TrackInfo> record(new TrackInfo());
-        Tavrel::readTrackElement(*record, *child, folder, error);
-        if (record->getFormatName() == "WMA" && record->lossless)
-            record->refreshDataSpec(songReader, nullptr, false);
-        ++count;
-    }
-    return count;
-}
-
-struct Usage
-{
-    double cpu;  // user + system, s
-    double wall; // s
-    double peakMb;
-    int songs;
-};
-
-// Runs this program on the file in the given load mode in a process of its own.
-bool runLoad(const char* self, const char* mode, const char* file, Usage& usage)
-{
-    int pipeEnds[2];
-    if (::pipe(pipeEnds) != 0)
-        return false;
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = ::fork();
-    if (pid < 0)
-        return false;
-    if (pid == 0)
-    {
-        ::dup2(pipeEnds[1], STDOUT_FILENO);
-        ::close(pipeEnds[0]);
-        ::close(pipeEnds[1]);
-        ::execl(self, self, mode, file, static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
-    ::close(pipeEnds[1]);
-    std::string output;
-    char buffer[256];
-    for (ssize_t got; (got = ::read(pipeEnds[0], buffer, sizeof(buffer))) > 0;)
-        output.append(buffer, static_cast<size_t>(got));
-    ::close(pipeEnds[0]);
-    int status = 0;
-    rusage used{};
-    if (::wait4(pid, &status, 0, &used) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return false;
-    usage.wall = seconds(start);
-    usage.cpu = static_cast<double>(used.ru_utime.tv_sec + used.ru_stime.tv_sec) +
-                static_cast<double>(used.ru_utime.tv_usec + used.ru_stime.tv_usec) * 1e-6;
-    usage.peakMb = static_cast<double>(used.ru_maxrss) / 1024.0;
-    usage.songs = std::atoi(output.c_str());
-    return true;
-}
-
-// The median, lowest and highest of the values.
-struct Spread
-{
-    double median, low, high;
-};
-
-Spread spreadOf(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    const double median = n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-    return {median, values.front(), values.back()};
-}
-
-int compare(const char* self, const char* file, int turns)
-{
-    std::vector<double> wholeCpu, streamCpu, ratios, wholePeak, streamPeak, wholeWall, streamWall;
-    std::printf("%5s %22s %22s %8s\n", "turn", "whole: CPU s / MB", "stream: CPU s / MB", "ratio");
-    for (int turn = 0; turn < turns; ++turn)
-    {
-        Usage whole{}, stream{};
-        // The order alternates, so that neither always runs with a warmer cache.
-        const bool wholeFirst = turn % 2 == 0;
-        if (!runLoad(self, wholeFirst ? "load-whole-count" : "load-count", file, wholeFirst ? whole : stream) ||
-            !runLoad(self, wholeFirst ? "load-count" : "load-whole-count", file, wholeFirst ? stream : whole))
-        {
-            std::fprintf(stderr, "a load failed\n");
-            return 1;
-        }
-        if (whole.songs != stream.songs)
-            std::fprintf(stderr, "the whole parse read %d songs, the stream %d\n", whole.songs, stream.songs);
-        std::printf("%5d %14.3f / %5.0f %14.3f / %5.0f %8.3f\n", turn + 1, whole.cpu, whole.peakMb, stream.cpu,
-                    stream.peakMb, stream.cpu / whole.cpu);
-        wholeCpu.push_back(whole.cpu);
-        streamCpu.push_back(stream.cpu);
-        ratios.push_back(stream.cpu / whole.cpu);
-        wholePeak.push_back(whole.peakMb);
-        streamPeak.push_back(stream.peakMb);
-        wholeWall.push_back(whole.wall);
-        streamWall.push_back(stream.wall);
-    }
-    auto print = [](const char* what, const std::vector<double>& values, const char* format) {
-        const Spread s = spreadOf(values);
-        std::printf("%-22s", what);
-        std::printf(format, s.median, s.low, s.high);
-        std::printf("\n");
-    };
-    print("whole CPU s", wholeCpu, " %.3f (%.3f-%.3f)");
-    print("stream CPU s", streamCpu, " %.3f (%.3f-%.3f)");
-    print("stream / whole CPU", ratios, " %.3f (%.3f-%.3f)");
-    print("whole wall s", wholeWall, " %.3f (%.3f-%.3f)");
-    print("stream wall s", streamWall, " %.3f (%.3f-%.3f)");
-    print("whole peak MB", wholePeak, " %.0f (%.0f-%.0f)");
-    print("stream peak MB", streamPeak, " %.0f (%.0f-%.0f)");
-    return 0;
-}
-
 Figures measure(int songs, const juce::File& target)
 {
     const auto records = makeRecords(songs);
@@ -230,15 +98,6 @@ int main(int argc, char** argv)
             list.push_back(record.get());
         return Tavrel::writeSongListFile(list, juce::File(juce::String(argv[3]))) ? 0 : 1;
     }
-    // The number of songs alone, for compare().
-    if ((mode == "load-count" || mode == "load-whole-count") && argc == 3)
-    {
-        const juce::File file{juce::String(argv[2])};
-        std::printf("%d\n", mode == "load-count" ? load(file) : loadWhole(file));
-        return 0;
-    }
-    if (mode == "compare" && (argc == 3 || argc == 4))
-        return compare("/proc/self/exe", argv[2], argc == 4 ? std::max(1, std::atoi(argv[3])) : 5);
     if (mode == "load" && argc == 3)
     {
         const auto start = std::chrono::steady_clock::now();

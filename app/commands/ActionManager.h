@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "app/commands/ActionBlocker.h"
-#include "app/commands/ActionManagerCommand.h"
+#include "app/commands/CommandIds.h"
+#include "app/commands/CommandTable.h"
 
 class CTVHost;
 
@@ -15,9 +16,10 @@ namespace Tavrel
 class CommandManager;
 
 // The application's command target for the File, Edit, Controls, Help and
-// View menus: names, categories, default keys and the enabled and ticked
-// states of its commands, and their handlers. Every state is read from the
-// controller when the framework asks; nothing is cached.
+// View menus. Its commands are the entries of its command table (name,
+// category, default keys, flags, enabled and ticked states, handler); every
+// state is read from the controller when the framework asks, nothing is
+// cached.
 //
 // Needs the controller and the command manager singletons while commands
 // are asked for or performed. Message thread only, except stopWinding, which
@@ -68,29 +70,19 @@ public:
     using DocumentOpener = std::function<bool(const juce::File&)>;
     static void setUsersGuideSource(const juce::File& folder, DocumentOpener opener);
 
+    // The entry of one of this target's commands; null for another id.
+    static const CommandEntry* findCommandEntry(juce::CommandID id);
+
 private:
+    // Every command of this target, each once, beside its handler.
+    static CommandTable commandTable();
     // True when an action blocker holds the command back.
     bool isBlocked(juce::CommandID id) const;
-    bool performFileCommand(juce::CommandID id);
-    bool performEditCommand(juce::CommandID id);
-    void performTransportCommand(const InvocationInfo& info);
 
-    // The handlers.
-    bool newSongList();
-    bool addAudioFiles();
-    bool openFolder();
-    bool openRecent(int entry);
-    bool cropSongs();
-    bool channelLink();
-    bool selectPicture();
-    bool removePicture();
+    // The handlers that use the target component or the winding state.
     void editShortcutKeys();
-    void playPause(const InvocationInfo& info);
-    void stop();
-    void previousSong();
+    void showAbout();
     void wind(bool forward, const InvocationInfo& info);
-    void moveBy(double tenths);
-    void openUsersGuide();
 
     juce::Component* m_target;
     std::vector<ActionBlocker*> m_blockers;

@@ -51,7 +51,6 @@ public:
     juce::String getRedoText() const;
 
     int getChangesSinceSaved() const { return m_changesSinceSaved; }
-    int getActionsInTransaction() const { return m_actionsInTransaction; }
     int getNumTransactions() const { return static_cast<int>(m_history.size()); }
     bool isModified() const { return m_changesSinceSaved != 0 || m_savedOutOfReach; }
     bool isBusy() const { return m_busy; }

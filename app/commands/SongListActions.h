@@ -117,7 +117,6 @@ public:
     AddSongAction(CTVHost& host, const juce::StringArray& files, int insertRow);
     bool perform() override;
     bool undo() override;
-    int getAddedCount() const { return m_added; }
 
 private:
     // The list changed, the current song, the selection.

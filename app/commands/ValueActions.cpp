@@ -123,21 +123,4 @@ bool changeSelectedValues(CommandManager& commands, CTVHost& controller, int tar
     }
     return changed;
 }
-
-bool applyNormalizedGains(CommandManager& commands, CTVHost& controller, const juce::SparseSet<int>& rows)
-{
-    const juce::String name = CBJXResource::GetString("Action_ApplyNormalizedGain");
-    bool first = true;
-    for (int i = 0; i < rows.size(); ++i)
-    {
-        TrackInfo* record = controller.GetTrack(rows[i]);
-        if (record == nullptr)
-            continue;
-        auto* action = new CTVActionChangeValue(&controller);
-        action->setFloatValue(rows[i], TrackInfo::kGain, record->getEffectiveGain());
-        if (commands.performUndoable(action, first, first ? name : juce::String()))
-            first = false;
-    }
-    return !first;
-}
 } // namespace Tavrel

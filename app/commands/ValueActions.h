@@ -59,7 +59,4 @@ class CommandManager;
 // selection retriever named "Change <target>", then one value action per
 // selected row. False when nothing was changed.
 bool changeSelectedValues(CommandManager& commands, CTVHost& controller, int target, float value);
-// One undo step that loads the detected normalise gains of the rows (each
-// song's effective gain as its gain), named "Action_ApplyNormalizedGain".
-bool applyNormalizedGains(CommandManager& commands, CTVHost& controller, const juce::SparseSet<int>& rows);
 } // namespace Tavrel

@@ -1,8 +1,10 @@
 #include "app/songlist/SongListFile.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 #include <string>
@@ -11,126 +13,85 @@
 
 #include "app/core/TextFormatting.h"
 #include "app/core/WideText.h"
-#include "app/core/XmlSafety.h"
 #include "app/songlist/RelativePath.h"
+#include "app/songlist/StoredFields.h"
 #include "app/songlist/TrackInfo.h"
-#include "engine/audiofile/foundation/FullWidthToHalfWidth.h"
 #include "platform/cd/CdDriveRegistry.h"
 #include "platform/files/FileSafety.h"
-#include "platform/files/RegularFileRead.h"
 #include "platform/text/Utf8Text.h"
 
 namespace Tavrel
 {
 namespace
 {
-// What reading a record needs of an element. The XML library's elements and
-// the song-list stream's nodes are read by the same code, through these.
-struct LibraryElements
-{
-    using Element = juce::XmlElement;
-    static bool isNamed(const Element& element, const char* name)
-    {
-        return element.getTagName() == juce::StringRef(name);
-    }
-    static const Element* firstChild(const Element& element) { return element.getFirstChildElement(); }
-    static const Element* nextSibling(const Element& element) { return element.getNextElement(); }
-    static juce::String allSubText(const Element& element) { return element.getAllSubText(); }
-    static bool allSubTextIsValidUtf8(const Element& element)
-    {
-        return qm::platform::isValidUtf8(element.getAllSubText().toStdString());
-    }
-    static juce::String attribute(const Element& element, const char* name)
-    {
-        return element.getStringAttribute(juce::StringRef(name));
-    }
-};
+using Node = SongListStream::Node;
 
-struct StreamNodes
+bool isNamed(const Node& node, const char* name)
 {
-    using Element = SongListStream::Node;
-    static bool isNamed(const Element& element, const char* name) { return element.name == std::string_view(name); }
-    static const Element* firstChild(const Element& element) { return element.firstChild; }
-    static const Element* nextSibling(const Element& element) { return element.nextSibling; }
-    // Every text inside the element, in order, as the library's element gives it.
-    static void appendAllSubText(const Element& element, std::string& out)
-    {
-        if (element.isText())
-            out.append(element.text);
-        for (const auto* child = element.firstChild; child != nullptr; child = child->nextSibling)
-            appendAllSubText(*child, out);
-    }
-    // The texts are taken without a copy where there is only one.
-    static std::string_view allSubTextBytes(const Element& element, std::string& joined)
-    {
-        const Element* single = &element;
-        while (!single->isText() && single->firstChild != nullptr && single->firstChild->nextSibling == nullptr)
-            single = single->firstChild;
-        if (single->isText())
-            return single->text;
-        joined.clear();
-        appendAllSubText(*single, joined);
-        return joined;
-    }
-    static juce::String allSubText(const Element& element)
-    {
-        std::string joined;
-        const std::string_view text = allSubTextBytes(element, joined);
-        return juce::String::fromUTF8(text.data(), static_cast<int>(text.size()));
-    }
-    static bool allSubTextIsValidUtf8(const Element& element)
-    {
-        std::string joined;
-        return qm::platform::isValidUtf8(allSubTextBytes(element, joined));
-    }
-    static juce::String attribute(const Element& element, const char* name)
-    {
-        for (const auto& attribute : element.attributes)
-            if (attribute.name == std::string_view(name))
-                return juce::String::fromUTF8(attribute.value.data(), static_cast<int>(attribute.value.size()));
-        return {};
-    }
-};
+    return node.name == std::string_view(name);
+}
 
-template <class Access>
-const typename Access::Element* findChildOf(const typename Access::Element& element, const char* name)
+// Every text inside the node, in order, as the XML library's element gives it.
+void appendAllSubText(const Node& node, std::string& out)
 {
-    for (const auto* child = Access::firstChild(element); child != nullptr; child = Access::nextSibling(*child))
-        if (Access::isNamed(*child, name))
+    if (node.isText())
+        out.append(node.text);
+    for (const Node* child = node.firstChild; child != nullptr; child = child->nextSibling)
+        appendAllSubText(*child, out);
+}
+
+// The texts are taken without a copy where there is only one.
+std::string_view allSubTextBytes(const Node& node, std::string& joined)
+{
+    const Node* single = &node;
+    while (!single->isText() && single->firstChild != nullptr && single->firstChild->nextSibling == nullptr)
+        single = single->firstChild;
+    if (single->isText())
+        return single->text;
+    joined.clear();
+    appendAllSubText(*single, joined);
+    return joined;
+}
+
+juce::String allSubText(const Node& node)
+{
+    std::string joined;
+    const std::string_view text = allSubTextBytes(node, joined);
+    return juce::String::fromUTF8(text.data(), static_cast<int>(text.size()));
+}
+
+bool allSubTextIsValidUtf8(const Node& node)
+{
+    std::string joined;
+    return qm::platform::isValidUtf8(allSubTextBytes(node, joined));
+}
+
+juce::String attribute(const Node& node, const char* name)
+{
+    for (const auto& a : node.attributes)
+        if (a.name == std::string_view(name))
+            return juce::String::fromUTF8(a.value.data(), static_cast<int>(a.value.size()));
+    return {};
+}
+
+const Node* findChildOf(const Node& node, const char* name)
+{
+    for (const Node* child = node.firstChild; child != nullptr; child = child->nextSibling)
+        if (isNamed(*child, name))
             return child;
     return nullptr;
 }
 
-template <class Access>
-juce::String childTextOf(const typename Access::Element& element, const char* name, const juce::String& missing)
+int64_t childInt64Of(const Node& node, const char* name)
 {
-    const auto* child = findChildOf<Access>(element, name);
-    return child != nullptr ? Access::allSubText(*child) : missing;
+    const Node* child = findChildOf(node, name);
+    return child != nullptr ? SongListXml::parseInt64(allSubText(*child)) : 0;
 }
 
-template <class Access>
-int64_t childInt64Of(const typename Access::Element& element, const char* name)
+int saturatedInt(int64_t value)
 {
-    const auto* child = findChildOf<Access>(element, name);
-    return child != nullptr ? SongListXml::parseInt64(Access::allSubText(*child)) : 0;
-}
-
-template <class Access>
-int childIntOf(const typename Access::Element& element, const char* name)
-{
-    const int64_t value = childInt64Of<Access>(element, name);
-    if (value > std::numeric_limits<int>::max())
-        return std::numeric_limits<int>::max();
-    if (value < std::numeric_limits<int>::min())
-        return std::numeric_limits<int>::min();
-    return static_cast<int>(value);
-}
-
-template <class Access>
-double childFloatOf(const typename Access::Element& element, const char* name, double missing)
-{
-    const auto* child = findChildOf<Access>(element, name);
-    return child != nullptr ? SongListXml::parseFloat(Access::allSubText(*child)) : missing;
+    return static_cast<int>(
+        std::clamp<int64_t>(value, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
 }
 } // namespace
 
@@ -138,12 +99,10 @@ namespace SongListXml
 {
 const juce::XmlElement* findChild(const juce::XmlElement& element, juce::StringRef name)
 {
-    return findChildOf<LibraryElements>(element, name.text.getAddress());
-}
-
-juce::String childText(const juce::XmlElement& element, juce::StringRef name, const juce::String& missing)
-{
-    return childTextOf<LibraryElements>(element, name.text.getAddress(), missing);
+    for (const auto* child = element.getFirstChildElement(); child != nullptr; child = child->getNextElement())
+        if (child->getTagName() == name)
+            return child;
+    return nullptr;
 }
 
 int64_t parseInt64(const juce::String& text)
@@ -196,17 +155,19 @@ double parseFloat(const juce::String& text)
 
 int childInt(const juce::XmlElement& element, juce::StringRef name)
 {
-    return childIntOf<LibraryElements>(element, name.text.getAddress());
+    return saturatedInt(childInt64(element, name));
 }
 
 int64_t childInt64(const juce::XmlElement& element, juce::StringRef name)
 {
-    return childInt64Of<LibraryElements>(element, name.text.getAddress());
+    const juce::XmlElement* child = findChild(element, name);
+    return child != nullptr ? parseInt64(child->getAllSubText()) : 0;
 }
 
 double childFloat(const juce::XmlElement& element, juce::StringRef name, double missing)
 {
-    return childFloatOf<LibraryElements>(element, name.text.getAddress(), missing);
+    const juce::XmlElement* child = findChild(element, name);
+    return child != nullptr ? parseFloat(child->getAllSubText()) : missing;
 }
 
 std::unique_ptr<juce::XmlElement> createValueElement(juce::StringRef name, juce::StringRef type,
@@ -264,14 +225,6 @@ juce::String asciiCase(const juce::String& text, bool upper)
     return juce::String::fromUTF8(narrow.c_str(), static_cast<int>(narrow.size()));
 }
 
-juce::String foldWidth(const juce::String& text)
-{
-    std::u16string wide = toEngineText(text);
-    const uint32_t length = ConvertFullWidthToHalfWidth(wide.c_str(), wide.data(), false);
-    wide.resize(length);
-    return toJuceString(wide);
-}
-
 void addValue(juce::XmlElement& parent, const char* name, const char* type, const juce::String& text)
 {
     parent.addChildElement(createValueElement(name, type, text).release());
@@ -325,48 +278,82 @@ std::unique_ptr<juce::XmlElement> fileElement(const CPlaylistFile& file, const j
     return element;
 }
 
+const char* typeWord(StoredField::Type type)
+{
+    switch (type)
+    {
+    case StoredField::Type::Integer:
+        return "integer";
+    case StoredField::Type::Float:
+        return "float";
+    case StoredField::Type::Boolean:
+        return "boolean";
+    case StoredField::Type::Text:
+        break;
+    }
+    return "string";
+}
+
+juce::String storedText(const TrackInfo& record, const StoredField& field)
+{
+    switch (field.type)
+    {
+    case StoredField::Type::Integer:
+        return formatInt(record.*field.integer);
+    case StoredField::Type::Float:
+        return formatFixed(record.*field.real);
+    case StoredField::Type::Boolean:
+        return boolText(record.*field.boolean);
+    case StoredField::Type::Text:
+        break;
+    }
+    const juce::String& text = field.textField >= 0 ? record.text[field.textField] : record.*field.text;
+    return field.textRule == StoredField::TextRule::UpperCase ? asciiCase(text, false) : text;
+}
+
+// The stored values, group by group and container by container in the
+// table's order; every value is written, also an empty one.
+void addStoredFields(juce::XmlElement& track, const TrackInfo& record)
+{
+    const char* groupName = nullptr;
+    juce::XmlElement* group = nullptr;
+    const char* containerName = nullptr;
+    juce::XmlElement* container = nullptr;
+    for (const StoredField& field : storedFields())
+    {
+        const juce::String text = storedText(record, field);
+        if (field.element == nullptr)
+        {
+            addValue(track, field.group, typeWord(field.type), text);
+            groupName = nullptr;
+            continue;
+        }
+        if (groupName == nullptr || std::strcmp(groupName, field.group) != 0)
+        {
+            groupName = field.group;
+            group = addContainer(track, field.group);
+            containerName = nullptr;
+        }
+        juce::XmlElement* parent = group;
+        if (field.container == nullptr)
+            containerName = nullptr;
+        else
+        {
+            if (containerName == nullptr || std::strcmp(containerName, field.container) != 0)
+            {
+                containerName = field.container;
+                container = addContainer(*group, field.container);
+            }
+            parent = container;
+        }
+        addValue(*parent, field.element, typeWord(field.type), text);
+    }
+}
+
 void addTrackElement(juce::XmlElement& root, const TrackInfo& record, const juce::String& folder)
 {
     auto* track = addContainer(root, "Track");
-    addValue(*track, "Name", "string", record.text[TrackInfo::kSongName]);
-
-    auto* textData = addContainer(*track, "TextData");
-    addValue(*textData, "Title", "string", record.text[TrackInfo::kTitle]);
-    addValue(*textData, "Artist", "string", record.text[TrackInfo::kArtist]);
-    addValue(*textData, "Album", "string", record.text[TrackInfo::kAlbum]);
-    addValue(*textData, "Genre", "string", record.text[TrackInfo::kGenre]);
-    addValue(*textData, "Location", "string", record.text[TrackInfo::kLocation]);
-    auto* recDate = addContainer(*textData, "RecDate");
-    addValue(*recDate, "Year", "string", record.text[TrackInfo::kYear]);
-    addValue(*recDate, "Month", "string", record.text[TrackInfo::kMonth]);
-    addValue(*recDate, "Day", "string", record.text[TrackInfo::kDay]);
-    auto* recTime = addContainer(*textData, "RecTime");
-    addValue(*recTime, "Hour", "string", record.text[TrackInfo::kHour]);
-    addValue(*recTime, "Minute", "string", record.text[TrackInfo::kMinute]);
-    addValue(*recTime, "Second", "string", record.text[TrackInfo::kSecond]);
-
-    auto* dataSpec = addContainer(*track, "DataSpec");
-    addValue(*dataSpec, "Bit", "integer", formatInt(record.bitsPerSample));
-    addValue(*dataSpec, "SampleRate", "float", formatFixed(record.sampleRate));
-    addValue(*dataSpec, "Compressed", "boolean", boolText(record.compressed));
-    addValue(*dataSpec, "Lossless", "boolean", boolText(record.lossless));
-    addValue(*dataSpec, "Format", "string", asciiCase(record.formatName, false));
-    addValue(*dataSpec, "Channels", "integer", formatInt(record.channels));
-    auto* time = addContainer(*dataSpec, "Time");
-    addValue(*time, "Hour", "integer", formatInt(record.lengthHours));
-    addValue(*time, "Minute", "integer", formatInt(record.lengthMinutes));
-    addValue(*time, "Second", "float", formatFixed(record.lengthSeconds));
-
-    auto* control = addContainer(*track, "Control");
-    addValue(*control, "Gain", "float", formatFixed(record.gain));
-    addValue(*control, "Balance", "float", formatFixed(record.balance));
-    auto* fadeIn = addContainer(*control, "FadeIn");
-    addValue(*fadeIn, "FadeType", "integer", formatInt(record.fadeInType));
-    addValue(*fadeIn, "FadeTime", "float", formatFixed(record.fadeInTime));
-    auto* fadeOut = addContainer(*control, "FadeOut");
-    addValue(*fadeOut, "FadeType", "integer", formatInt(record.fadeOutType));
-    addValue(*fadeOut, "FadeTime", "float", formatFixed(record.fadeOutTime));
-    addValue(*control, "DCCut", "integer", formatInt(record.dcCut));
+    addStoredFields(*track, record);
 
     auto* fileInfo = addContainer(*track, "FileInfo");
     const CPlaylistSong& song = *record.song;
@@ -552,29 +539,27 @@ struct PathCandidates
     juce::String absolute;
 };
 
-template <class Access>
-PathCandidates readPathCandidates(const typename Access::Element& element, const juce::File& folder)
+PathCandidates readPathCandidates(const Node& element, const juce::File& folder)
 {
     PathCandidates candidates;
-    for (const auto* child = Access::firstChild(element); child != nullptr; child = Access::nextSibling(*child))
+    for (const auto* child = element.firstChild; child != nullptr; child = child->nextSibling)
     {
         // A stored name that is not valid text names no file.
-        if (!Access::isNamed(*child, "FilePath") || !Access::allSubTextIsValidUtf8(*child))
+        if (!isNamed(*child, "FilePath") || !allSubTextIsValidUtf8(*child))
             continue;
-        const juce::String option = Access::attribute(*child, "option");
+        const juce::String option = attribute(*child, "option");
         if (option == "relative")
-            candidates.relative = resolveRelativePath(Access::allSubText(*child), folder);
+            candidates.relative = resolveRelativePath(allSubText(*child), folder);
         else if (option == "absolute")
-            candidates.absolute = Access::allSubText(*child);
+            candidates.absolute = allSubText(*child);
     }
     return candidates;
 }
 
 // Fills a file segment; false when neither stored path leads to the source.
-template <class Access>
-bool readFileElement(CPlaylistFile& file, const typename Access::Element& element, const juce::File& folder, bool isCd)
+bool readFileElement(CPlaylistFile& file, const Node& element, const juce::File& folder, bool isCd)
 {
-    const PathCandidates candidates = readPathCandidates<Access>(element, folder);
+    const PathCandidates candidates = readPathCandidates(element, folder);
     bool found = true;
     juce::String path;
     if (existsAsAnything(candidates.relative, isCd))
@@ -589,38 +574,36 @@ bool readFileElement(CPlaylistFile& file, const typename Access::Element& elemen
         found = false;
     }
     file.SetPath(toEngineText(path));
-    file.SetStart(childInt64Of<Access>(element, "StartSample"));
-    file.SetEnd(childInt64Of<Access>(element, "StopSample"));
+    file.SetStart(childInt64Of(element, "StartSample"));
+    file.SetEnd(childInt64Of(element, "StopSample"));
     // Written as a signed 32-bit number; an unsigned text keeps its bits too.
-    file.SetMediaUniqueId(static_cast<uint32_t>(static_cast<uint64_t>(childInt64Of<Access>(element, "MediaUniqueID"))));
+    file.SetMediaUniqueId(static_cast<uint32_t>(static_cast<uint64_t>(childInt64Of(element, "MediaUniqueID"))));
     return found;
 }
 
-template <class Access>
-void readFileInfo(TrackInfo& record, const typename Access::Element& fileInfo, const juce::File& folder)
+void readFileInfo(TrackInfo& record, const Node& fileInfo, const juce::File& folder)
 {
-    using Element = typename Access::Element;
     record.song->Clear();
     record.readable = true;
     const bool isCd = record.formatName == "CD";
 
-    auto readFiles = [&](const Element& parent, CPlaylistTrack& track) {
-        for (const auto* child = Access::firstChild(parent); child != nullptr; child = Access::nextSibling(*child))
-            if (Access::isNamed(*child, "File") && !readFileElement<Access>(*track.AddFile(), *child, folder, isCd))
+    auto readFiles = [&](const Node& parent, CPlaylistTrack& track) {
+        for (const auto* child = parent.firstChild; child != nullptr; child = child->nextSibling)
+            if (isNamed(*child, "File") && !readFileElement(*track.AddFile(), *child, folder, isCd))
                 record.readable = false;
     };
 
-    if (findChildOf<Access>(fileInfo, "Section") != nullptr)
+    if (findChildOf(fileInfo, "Section") != nullptr)
     {
-        for (const auto* sectionElement = Access::firstChild(fileInfo); sectionElement != nullptr;
-             sectionElement = Access::nextSibling(*sectionElement))
+        for (const auto* sectionElement = fileInfo.firstChild; sectionElement != nullptr;
+             sectionElement = sectionElement->nextSibling)
         {
-            if (!Access::isNamed(*sectionElement, "Section"))
+            if (!isNamed(*sectionElement, "Section"))
                 continue;
             CPlaylistSection* section = record.song->AddSection();
-            for (const auto* trackElement = Access::firstChild(*sectionElement); trackElement != nullptr;
-                 trackElement = Access::nextSibling(*trackElement))
-                if (Access::isNamed(*trackElement, "Track"))
+            for (const auto* trackElement = sectionElement->firstChild; trackElement != nullptr;
+                 trackElement = trackElement->nextSibling)
+                if (isNamed(*trackElement, "Track"))
                     readFiles(*trackElement, *section->AddTrack());
         }
     }
@@ -634,9 +617,9 @@ void readFileInfo(TrackInfo& record, const typename Access::Element& fileInfo, c
     if (files.empty())
         record.readable = false;
 
-    if (const auto* picture = findChildOf<Access>(fileInfo, "Picture"))
+    if (const auto* picture = findChildOf(fileInfo, "Picture"))
     {
-        const PathCandidates candidates = readPathCandidates<Access>(*picture, folder);
+        const PathCandidates candidates = readPathCandidates(*picture, folder);
         if (candidates.relative.isEmpty() && candidates.absolute.isEmpty())
             record.picturePath = {};
         else if (existsAsFile(candidates.relative))
@@ -679,41 +662,69 @@ bool writeSongListFile(const std::vector<TrackInfo*>& tracks, const juce::File& 
     return writeDocumentText(text.getMemoryBlock(), target.getFullPathName().toStdString(), links);
 }
 
-std::unique_ptr<juce::XmlElement> loadSongListDocument(const juce::File& file)
-{
-    // Regular files only: a FIFO or a device named as the list would block or
-    // never end.
-    std::string bytes;
-    if (qm::platform::readRegularFile(file.getFullPathName().toStdString(), kMaxDocumentSize, bytes) !=
-        qm::platform::RegularFileReadResult::Ok)
-        return nullptr;
-    const auto* data = reinterpret_cast<const uint8_t*>(bytes.data());
-    size_t size = bytes.size();
-    if (size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF)
-    {
-        data += 3;
-        size -= 3;
-    }
-    if (size == 0 || !qm::platform::isValidUtf8(std::string_view(reinterpret_cast<const char*>(data), size)))
-        return nullptr;
-    const std::string_view raw(reinterpret_cast<const char*>(data), size);
-    if (!qm::hasSafeXmlStructure(raw, kMaxNesting))
-        return nullptr;
-
-    juce::XmlDocument document(juce::String::fromUTF8(raw.data(), static_cast<int>(raw.size())));
-    // Texts of blanks only (a title of one space, a lone CR) are texts too.
-    document.setEmptyTextElementsIgnored(false);
-    return document.getDocumentElement();
-}
-
 namespace
 {
-template <class Access>
-bool readTrackElementOf(TrackInfo& record, const typename Access::Element& element, const juce::File& folder,
-                        juce::String& errorText)
+// A stored value's element, or null when it is missing; `groupMissing` is
+// set when the group itself is, `containerMissing` when its container is.
+const Node* storedElement(const Node& track, const StoredField& field, bool& groupMissing, bool& containerMissing)
+{
+    groupMissing = false;
+    containerMissing = false;
+    const Node* group = findChildOf(track, field.group);
+    if (group == nullptr)
+    {
+        groupMissing = true;
+        return nullptr;
+    }
+    if (field.element == nullptr)
+        return group;
+    const Node* parent = group;
+    if (field.container != nullptr)
+    {
+        parent = findChildOf(*group, field.container);
+        if (parent == nullptr)
+        {
+            containerMissing = true;
+            return nullptr;
+        }
+    }
+    return findChildOf(*parent, field.element);
+}
+
+// Stores what the file holds for one row; a missing element gives the row's
+// missing value. Control values are taken as stored, without their rules.
+void readStoredField(TrackInfo& record, const StoredField& field, const Node* element)
+{
+    switch (field.type)
+    {
+    case StoredField::Type::Text: {
+        const juce::String text = element != nullptr ? allSubText(*element) : juce::String();
+        if (field.textRule == StoredField::TextRule::Folded)
+            record.setTextField(text, field.textField, false);
+        else if (field.textRule == StoredField::TextRule::UpperCase)
+            record.*field.text = asciiCase(text, true);
+        else if (field.textField >= 0)
+            record.text[field.textField] = text;
+        else
+            record.*field.text = text;
+        break;
+    }
+    case StoredField::Type::Integer:
+        record.*field.integer = saturatedInt(element != nullptr ? parseInt64(allSubText(*element)) : 0);
+        break;
+    case StoredField::Type::Float:
+        record.*field.real = static_cast<float>(element != nullptr ? parseFloat(allSubText(*element)) : 0.0);
+        break;
+    case StoredField::Type::Boolean:
+        record.*field.boolean = element != nullptr ? allSubText(*element) == "true" : field.missingBoolean;
+        break;
+    }
+}
+
+bool readTrackNode(TrackInfo& record, const Node& element, const juce::File& folder, juce::String& errorText)
 {
     errorText = {};
-    if (!Access::isNamed(element, "Track"))
+    if (!isNamed(element, "Track"))
         return false;
     bool complete = true;
     auto fail = [&](const char* message) {
@@ -721,85 +732,30 @@ bool readTrackElementOf(TrackInfo& record, const typename Access::Element& eleme
         complete = false;
     };
 
-    if (const auto* name = findChildOf<Access>(element, "Name"))
-        record.setTextField(Access::allSubText(*name), TrackInfo::kSongName, false);
-    else
-        fail("Track name tag not found.");
-
-    if (const auto* textData = findChildOf<Access>(element, "TextData"))
+    for (const StoredField& field : storedFields())
     {
-        record.setTextField(childTextOf<Access>(*textData, "Title", {}), TrackInfo::kTitle, false);
-        record.setTextField(childTextOf<Access>(*textData, "Artist", {}), TrackInfo::kArtist, false);
-        record.setTextField(childTextOf<Access>(*textData, "Album", {}), TrackInfo::kAlbum, false);
-        record.text[TrackInfo::kGenre] = foldWidth(childTextOf<Access>(*textData, "Genre", {}));
-        record.text[TrackInfo::kLocation] = foldWidth(childTextOf<Access>(*textData, "Location", {}));
-        // Date and time parts are kept as stored.
-        if (const auto* recDate = findChildOf<Access>(*textData, "RecDate"))
-        {
-            record.text[TrackInfo::kYear] = childTextOf<Access>(*recDate, "Year", {});
-            record.text[TrackInfo::kMonth] = childTextOf<Access>(*recDate, "Month", {});
-            record.text[TrackInfo::kDay] = childTextOf<Access>(*recDate, "Day", {});
-        }
-        if (const auto* recTime = findChildOf<Access>(*textData, "RecTime"))
-        {
-            record.text[TrackInfo::kHour] = childTextOf<Access>(*recTime, "Hour", {});
-            record.text[TrackInfo::kMinute] = childTextOf<Access>(*recTime, "Minute", {});
-            record.text[TrackInfo::kSecond] = childTextOf<Access>(*recTime, "Second", {});
-        }
+        bool groupMissing = false;
+        bool containerMissing = false;
+        const Node* value = storedElement(element, field, groupMissing, containerMissing);
+        if (groupMissing)
+            fail(missingGroup(field.group));
+        else if (!containerMissing)
+            readStoredField(record, field, value);
     }
-    else
-        fail("Text data tag not found.");
 
-    if (const auto* dataSpec = findChildOf<Access>(element, "DataSpec"))
-    {
-        record.bitsPerSample = childIntOf<Access>(*dataSpec, "Bit");
-        record.sampleRate = static_cast<float>(childFloatOf<Access>(*dataSpec, "SampleRate", 0.0));
-        record.compressed = childTextOf<Access>(*dataSpec, "Compressed", "false") == "true";
-        record.lossless = childTextOf<Access>(*dataSpec, "Lossless", "true") == "true";
-        record.formatName = asciiCase(childTextOf<Access>(*dataSpec, "Format", {}), true);
-        record.channels = childIntOf<Access>(*dataSpec, "Channels");
-        if (const auto* time = findChildOf<Access>(*dataSpec, "Time"))
-        {
-            record.lengthHours = childIntOf<Access>(*time, "Hour");
-            record.lengthMinutes = childIntOf<Access>(*time, "Minute");
-            record.lengthSeconds = static_cast<float>(childFloatOf<Access>(*time, "Second", 0.0));
-        }
-    }
-    else
-        fail("Data spec tag not found.");
-
-    // Control values are taken as stored, without the setters' limits.
-    if (const auto* control = findChildOf<Access>(element, "Control"))
-    {
-        record.gain = static_cast<float>(childFloatOf<Access>(*control, "Gain", 0.0));
-        record.balance = static_cast<float>(childFloatOf<Access>(*control, "Balance", 0.0));
-        if (const auto* fadeIn = findChildOf<Access>(*control, "FadeIn"))
-        {
-            record.fadeInType = childIntOf<Access>(*fadeIn, "FadeType");
-            record.fadeInTime = static_cast<float>(childFloatOf<Access>(*fadeIn, "FadeTime", 0.0));
-        }
-        if (const auto* fadeOut = findChildOf<Access>(*control, "FadeOut"))
-        {
-            record.fadeOutType = childIntOf<Access>(*fadeOut, "FadeType");
-            record.fadeOutTime = static_cast<float>(childFloatOf<Access>(*fadeOut, "FadeTime", 0.0));
-        }
-        record.dcCut = childIntOf<Access>(*control, "DCCut");
-    }
-    else
-        fail("Control tag not found.");
-
-    if (const auto* fileInfo = findChildOf<Access>(element, "FileInfo"))
-        readFileInfo<Access>(record, *fileInfo, folder);
+    if (const auto* fileInfo = findChildOf(element, "FileInfo"))
+        readFileInfo(record, *fileInfo, folder);
     else
         fail("File info tag not found.");
 
-    if (const auto* marker = findChildOf<Access>(element, "Marker"))
+    if (const auto* marker = findChildOf(element, "Marker"))
     {
-        for (const auto* mark = Access::firstChild(*marker); mark != nullptr; mark = Access::nextSibling(*mark))
+        for (const Node* mark = marker->firstChild; mark != nullptr; mark = mark->nextSibling)
         {
-            if (!Access::isNamed(*mark, "Mark"))
+            if (!isNamed(*mark, "Mark"))
                 continue;
-            const juce::String time = childTextOf<Access>(*mark, "Time", {});
+            const Node* timeElement = findChildOf(*mark, "Time");
+            const juce::String time = timeElement != nullptr ? allSubText(*timeElement) : juce::String();
             if (time.isNotEmpty())
                 record.markers->Add(parseFloat(time));
         }
@@ -810,15 +766,9 @@ bool readTrackElementOf(TrackInfo& record, const typename Access::Element& eleme
 }
 } // namespace
 
-bool readTrackElement(TrackInfo& record, const juce::XmlElement& element, const juce::File& folder,
-                      juce::String& errorText)
-{
-    return readTrackElementOf<LibraryElements>(record, element, folder, errorText);
-}
-
 bool readTrackElement(TrackInfo& record, const SongListStream::Node& element, const juce::File& folder,
                       juce::String& errorText)
 {
-    return readTrackElementOf<StreamNodes>(record, element, folder, errorText);
+    return readTrackNode(record, element, folder, errorText);
 }
 } // namespace Tavrel

@@ -27,7 +27,8 @@ class TrackInfo;
 bool writeSongListFile(const std::vector<TrackInfo*>& tracks, const juce::File& target,
                        qm::platform::LinkHandling links = qm::platform::LinkHandling::Follow);
 
-// Fills an empty record from one "Track" element. `folder` is the folder of
+// Fills an empty record from one "Track" element read by the song-list
+// stream. `folder` is the folder of
 // the song-list file, against which relative paths are resolved. The error
 // text is emptied first and holds the message of the last missing part
 // ("Track name tag not found." and the like) on failure. Every part is read
@@ -35,17 +36,8 @@ bool writeSongListFile(const std::vector<TrackInfo*>& tracks, const juce::File& 
 // record with readable false. The record's format data is marked stale.
 // True only when the name, text data, data spec, control and file info parts
 // were all present.
-bool readTrackElement(TrackInfo& record, const juce::XmlElement& element, const juce::File& folder,
-                      juce::String& errorText);
-// The same from an element read by the song-list stream.
 bool readTrackElement(TrackInfo& record, const SongListStream::Node& element, const juce::File& folder,
                       juce::String& errorText);
-
-// Parses the file as an XML document and returns its root element; null when
-// the file cannot be read, is not valid UTF-8, holds a document type
-// declaration or entity definitions, nests elements deeper than any song list
-// does, or does not parse.
-std::unique_ptr<juce::XmlElement> loadSongListDocument(const juce::File& file);
 
 namespace SongListXml
 {
@@ -61,8 +53,6 @@ constexpr uint64_t kMaxDocumentSize = 0x7FFFFFFFu - 1;
 // case-sensitive); null when there is none.
 const juce::XmlElement* findChild(const juce::XmlElement& element, juce::StringRef name);
 
-// The text of a child element; `missing` when there is no such child.
-juce::String childText(const juce::XmlElement& element, juce::StringRef name, const juce::String& missing);
 // The leading decimal integer of a child's text (blanks, an optional sign,
 // digits; anything after is ignored; no digits read as 0), saturated to the
 // type's range; 0 when the child is missing.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <functional>
-#include <map>
 #include <string_view>
 #include <utility>
 
@@ -14,27 +13,6 @@
 
 namespace Tavrel
 {
-// Names met before, kept so that each distinct one is made once (the parser's
-// shared pool takes a lock for every name it meets).
-struct SongListStream::Names
-{
-    static constexpr size_t kMaxKept = 256;
-    std::map<std::string, juce::Identifier, std::less<>> kept;
-
-    // Element and attribute names alike, as identifiers: an element made with one takes
-    // its name as it is, where one made with a text looks the text up in the shared pool.
-    juce::Identifier get(std::string_view name)
-    {
-        const auto found = kept.find(name);
-        if (found != kept.end())
-            return found->second;
-        const juce::Identifier made(juce::String::fromUTF8(name.data(), static_cast<int>(name.size())));
-        if (kept.size() < kMaxKept)
-            kept.emplace(std::string(name), made);
-        return made;
-    }
-};
-
 struct SongListStream::Element::Building
 {
     static constexpr size_t kNone = static_cast<size_t>(-1);
@@ -679,12 +657,144 @@ bool skipTag(Window& w, size_t& i, bool& selfClosing)
     return true;
 }
 
+// The prolog (blanks, comments, processing instructions) and the root's start
+// tag, after a byte-order mark, dropped from the window; the root element
+// alone, or null when they are refused.
+std::unique_ptr<juce::XmlElement> readRootStart(Window& w, std::vector<std::string_view>& seenAttributes,
+                                                bool& rootIsEmpty)
+{
+    size_t i = w.startsWith(0, "\xEF\xBB\xBF") ? 3 : 0;
+    w.drop(i);
+    if (w.at(0) < 0)
+        return nullptr;
+    i = 0;
+    for (;;)
+    {
+        const int c = w.at(i);
+        if (c < 0)
+            return nullptr;
+        if (isBlank(static_cast<char>(c)))
+            ++i;
+        else if (w.startsWith(i, "<!--"))
+        {
+            if (!skipSpecial(w, i, "-->", 4))
+                return nullptr;
+        }
+        else if (w.startsWith(i, "<?"))
+        {
+            if (!skipSpecial(w, i, "?>", 2))
+                return nullptr;
+        }
+        else
+            break;
+    }
+    rootIsEmpty = false;
+    const size_t rootStart = i;
+    if (w.at(i) != '<' || w.startsWith(i, "<!") || w.startsWith(i, "</") || !skipTag(w, i, rootIsEmpty))
+        return nullptr;
+    const std::string_view prolog = w.text(0, i);
+    if (!qm::platform::isValidUtf8(prolog) || !qm::hasSafeXmlStructure(prolog, kMaxNesting))
+        return nullptr;
+    // The root alone: its start tag closed at once. The library's parser
+    // looks for the end of a reference it does not know in all the text that
+    // follows, so its reading of the tag alone may not be its reading in the
+    // whole document: the tag must also read here, where such a reference is
+    // refused.
+    std::string alone(prolog);
+    if (!rootIsEmpty)
+        alone.insert(alone.size() - 1, "/");
+    if (!ElementParser(std::string_view(alone).substr(rootStart), seenAttributes, nullptr).read())
+        return nullptr;
+    std::unique_ptr<juce::XmlElement> root = parsePiece(alone);
+    if (root != nullptr)
+        w.drop(i);
+    return root;
+}
+
+enum class Between
+{
+    Child,   // a child's start tag comes next
+    RootEnd, // the root's end tag came, and is dropped
+    Refused,
+};
+
+// Text, comments and CDATA sections up to the next tag, checked and dropped
+// from the window; then the root's end tag is dropped too, or a child's start
+// tag is next.
+Between skipBetweenChildren(Window& w)
+{
+    size_t i = 0;
+    for (;;)
+    {
+        size_t lt = 0;
+        if (!w.find(i, "<", lt))
+            return Between::Refused;
+        i = lt;
+        if (w.startsWith(i, "<!--"))
+        {
+            if (!skipSpecial(w, i, "-->", 4))
+                return Between::Refused;
+        }
+        else if (w.startsWith(i, "<![CDATA["))
+        {
+            if (!skipSpecial(w, i, "]]>", 9))
+                return Between::Refused;
+        }
+        else if (w.startsWith(i, "<?"))
+            return Between::Refused; // not after the first element
+        else
+            break;
+    }
+    const std::string_view between = w.text(0, i);
+    if (!isSafeAfterRootStart(between))
+        return Between::Refused;
+    bool blankOnly = true;
+    for (const char c : between)
+        blankOnly = blankOnly && isBlank(c);
+    // The library's parser refuses a text alone that holds a reference it
+    // does not know without its end, which in the whole document it may look
+    // for far beyond the text.
+    if (!blankOnly && parsePiece("<a>" + std::string(between) + "</a>") == nullptr)
+        return Between::Refused;
+    w.drop(i);
+    if (!w.startsWith(0, "</"))
+        return Between::Child;
+    size_t end = 0;
+    if (!w.find(0, ">", end) || !isSafeAfterRootStart(w.text(0, end + 1)))
+        return Between::Refused;
+    w.drop(end + 1);
+    return Between::RootEnd;
+}
+
+// The extent of the child that starts the window, and its name. The extent is
+// where the reader finishes the child, reading over what the window holds
+// (the reader never leaves a text, checked or not); when the child runs on
+// past that, the window grows and the child is read again. What the extent
+// holds is then checked as a whole.
+bool readChildExtent(Window& w, std::vector<std::string_view>& seenAttributes, size_t& end, std::string_view& name)
+{
+    for (;;)
+    {
+        ElementParser parser(w.text(0, w.buffered()), seenAttributes, nullptr);
+        if (parser.readPrefix(end))
+        {
+            name = parser.name();
+            break;
+        }
+        if (!w.grow())
+            return false;
+    }
+    return isSafeChild(w.text(0, end));
+}
+
+// What follows the root is not read, but is looked over as before.
+bool isTailSafe(Window& w)
+{
+    return w.readAll() && isSafeAfterRootStart(w.text(0, std::string_view::npos / 2));
+}
 } // namespace
 
-SongListStream::SongListStream()
-    : m_names(std::make_unique<Names>())
-{
-}
+SongListStream::SongListStream() = default;
 
 SongListStream::~SongListStream()
 {
@@ -712,138 +822,34 @@ bool SongListStream::open(const juce::File& file, juce::StringRef childName)
     if (size <= 0 || static_cast<uint64_t>(size) > kMaxDocumentSize)
         return false;
     Window w(m_fd, static_cast<uint64_t>(size));
-    auto refuse = [&] {
-        m_root.reset();
-        m_children.clear();
-        return false;
-    };
 
-    // The prolog (blanks, comments, processing instructions) and the root's
-    // start tag, after a byte-order mark.
-    size_t i = w.startsWith(0, "\xEF\xBB\xBF") ? 3 : 0;
-    w.drop(i);
-    if (w.at(0) < 0)
-        return refuse();
-    i = 0;
-    for (;;)
-    {
-        const int c = w.at(i);
-        if (c < 0)
-            return refuse();
-        if (isBlank(static_cast<char>(c)))
-            ++i;
-        else if (w.startsWith(i, "<!--"))
-        {
-            if (!skipSpecial(w, i, "-->", 4))
-                return refuse();
-        }
-        else if (w.startsWith(i, "<?"))
-        {
-            if (!skipSpecial(w, i, "?>", 2))
-                return refuse();
-        }
-        else
-            break;
-    }
     bool rootIsEmpty = false;
-    const size_t rootStart = i;
-    if (w.at(i) != '<' || w.startsWith(i, "<!") || w.startsWith(i, "</") || !skipTag(w, i, rootIsEmpty))
-        return refuse();
-    {
-        const std::string_view prolog = w.text(0, i);
-        if (!qm::platform::isValidUtf8(prolog) || !qm::hasSafeXmlStructure(prolog, kMaxNesting))
-            return refuse();
-        // The root alone: its start tag closed at once. The library's parser
-        // looks for the end of a reference it does not know in all the text
-        // that follows, so its reading of the tag alone may not be its reading
-        // in the whole document: the tag must also read here, where such a
-        // reference is refused.
-        std::string alone(prolog);
-        if (!rootIsEmpty)
-            alone.insert(alone.size() - 1, "/");
-        if (!ElementParser(std::string_view(alone).substr(rootStart), m_seenAttributes, nullptr).read())
-            return refuse();
-        m_root = parsePiece(alone);
-        if (m_root == nullptr)
-            return refuse();
-    }
-    w.drop(i);
-
+    m_root = readRootStart(w, m_seenAttributes, rootIsEmpty);
+    bool read = m_root != nullptr;
     // The root's children and what lies between them, up to the root's end tag.
-    while (!rootIsEmpty)
+    while (read && !rootIsEmpty)
     {
-        // Text, comments and CDATA sections up to the next tag.
-        i = 0;
-        for (;;)
+        const Between next = skipBetweenChildren(w);
+        if (next != Between::Child)
         {
-            size_t lt = 0;
-            if (!w.find(i, "<", lt))
-                return refuse();
-            i = lt;
-            if (w.startsWith(i, "<!--"))
-            {
-                if (!skipSpecial(w, i, "-->", 4))
-                    return refuse();
-            }
-            else if (w.startsWith(i, "<![CDATA["))
-            {
-                if (!skipSpecial(w, i, "]]>", 9))
-                    return refuse();
-            }
-            else if (w.startsWith(i, "<?"))
-                return refuse(); // not after the first element
-            else
-                break;
-        }
-        const std::string_view between = w.text(0, i);
-        if (!isSafeAfterRootStart(between))
-            return refuse();
-        bool blankOnly = true;
-        for (const char c : between)
-            blankOnly = blankOnly && isBlank(c);
-        // The library's parser refuses a text alone that holds a reference it
-        // does not know without its end, which in the whole document it may
-        // look for far beyond the text.
-        if (!blankOnly && parsePiece("<a>" + std::string(between) + "</a>") == nullptr)
-            return refuse();
-        w.drop(i);
-        if (w.startsWith(0, "</"))
-        {
-            size_t end = 0;
-            if (!w.find(0, ">", end) || !isSafeAfterRootStart(w.text(0, end + 1)))
-                return refuse();
-            w.drop(end + 1);
+            read = next == Between::RootEnd;
             break;
         }
-        // The child's extent is where the reader finishes it, reading over what the window
-        // holds (the reader never leaves a text, checked or not); when the child runs on
-        // past that, the window grows and the child is read again. What the extent holds is
-        // then checked as a whole, and the child read again over it alone.
         size_t end = 0;
         std::string_view name;
-        for (;;)
-        {
-            ElementParser parser(w.text(0, w.buffered()), m_seenAttributes, nullptr);
-            if (parser.readPrefix(end))
-            {
-                name = parser.name();
-                break;
-            }
-            if (!w.grow())
-                return refuse();
-        }
+        read = readChildExtent(w, m_seenAttributes, end, name);
+        if (!read)
+            break;
         const std::string_view text = w.text(0, end);
-        if (!isSafeChild(text))
-            return refuse();
         if (juce::String::fromUTF8(name.data(), static_cast<int>(name.size())) == childName)
             m_children.push_back({w.offset(0), end, std::hash<std::string_view>()(text)});
         w.drop(end);
     }
-
-    // What follows the root is not read, but is looked over as before.
-    if (!w.readAll() || !isSafeAfterRootStart(w.text(0, std::string_view::npos / 2)))
-        return refuse();
-    return true;
+    if (read && isTailSafe(w))
+        return true;
+    m_root.reset();
+    m_children.clear();
+    return false;
 }
 
 bool SongListStream::readChild(size_t index, Element& into)
@@ -891,32 +897,4 @@ bool SongListStream::readChild(size_t index, Element& into)
     return true;
 }
 
-namespace
-{
-// The node as the XML library's element, its names made through `names`.
-std::unique_ptr<juce::XmlElement> toXmlElement(const SongListStream::Node& node, SongListStream::Names& names)
-{
-    auto element = std::make_unique<juce::XmlElement>(names.get(node.name));
-    for (const auto& attribute : node.attributes)
-        element->setAttribute(names.get(attribute.name),
-                              juce::String::fromUTF8(attribute.value.data(), static_cast<int>(attribute.value.size())));
-    for (const auto* child = node.firstChild; child != nullptr; child = child->nextSibling)
-    {
-        if (child->isText())
-            element->addChildElement(juce::XmlElement::createTextElement(
-                juce::String::fromUTF8(child->text.data(), static_cast<int>(child->text.size()))));
-        else
-            element->addChildElement(toXmlElement(*child, names).release());
-    }
-    return element;
-}
-} // namespace
-
-std::unique_ptr<juce::XmlElement> SongListStream::readChild(size_t index)
-{
-    Element element;
-    if (!readChild(index, element))
-        return nullptr;
-    return toXmlElement(element.root(), *m_names);
-}
 } // namespace Tavrel

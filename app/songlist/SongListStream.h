@@ -16,9 +16,9 @@ namespace Tavrel
 //
 // open() reads the whole file once, in pieces: the prolog with the root's
 // start tag, each child element of the root, the texts and comments between
-// them and what follows the root. Every piece goes through the checks that
-// loadSongListDocument() makes on the whole document (a regular file within
-// the size limit, strict UTF-8, the safe-structure scan, nesting depth), and
+// them and what follows the root. Every piece goes through the checks a
+// whole-document parse makes (a regular file within the size limit, strict
+// UTF-8, the safe-structure scan, nesting depth), and
 // the root's start tag and every child through a reader of its own that reads
 // an element as the XML library's parser reads it and refuses whatever that
 // parser refuses, as well as the two things that parser reads in ways of its
@@ -109,12 +109,6 @@ public:
     // or do not read.
     bool readChild(size_t index, Element& into);
 
-    // The same child as the XML library's element; null when it is refused.
-    std::unique_ptr<juce::XmlElement> readChild(size_t index);
-
-    // Element and attribute names, made once each.
-    struct Names;
-
 private:
     struct Piece
     {
@@ -129,7 +123,6 @@ private:
     int m_fd = -1;
     std::unique_ptr<juce::XmlElement> m_root;
     std::vector<Piece> m_children;
-    std::unique_ptr<Names> m_names;
     // Attribute names of the element being read, to find a repeated one.
     std::vector<std::string_view> m_seenAttributes;
 };

@@ -10,6 +10,7 @@
 #include "app/core/WideText.h"
 #include "app/devices/CdDriveList.h"
 #include "app/songlist/GainRounding.h"
+#include "app/songlist/StoredFields.h"
 #include "engine/audiofile/cd/CAudioCDRead.h"
 #include "engine/audiofile/foundation/FullWidthToHalfWidth.h"
 #include "engine/audiofile/io/CAudioFileReadBase.h"
@@ -23,36 +24,6 @@ namespace Tavrel
 {
 namespace
 {
-constexpr float kMaxFadeSeconds = 10.0f;
-
-// Half away from zero to 0.01, then held within -1..+1. The scaling is done in
-// single precision, as the value is held: 0.005f x 100 is exactly 0.5 there
-// and so rounds to 0.01.
-float roundBalance(float value)
-{
-    if (std::isnan(value))
-        return 0.0f;
-    const float scaled = std::clamp(value, -10.0f, 10.0f) * 100.0f;
-    const double steps = std::trunc(value > 0.0f ? scaled + 0.5f : scaled - 0.5f);
-    // Values just below zero give -0.0: held as plain zero.
-    return steps == 0.0 ? 0.0f : std::clamp(float(steps * 0.01), -1.0f, 1.0f);
-}
-
-// Nearest 0.1 s (halves up), then held within 0..10 s.
-float roundFadeTime(float value)
-{
-    if (std::isnan(value))
-        return 0.0f;
-    const float scaled = std::clamp(value, -1000.0f, 1000.0f) * 10.0f;
-    const double steps = std::trunc(scaled + 0.5f);
-    return steps <= 0.0 ? 0.0f : std::min(float(steps * 0.1), kMaxFadeSeconds);
-}
-
-int clampFadeType(int type)
-{
-    return std::clamp(type, 0, 2);
-}
-
 // The text folded from full-width to half-width forms; the song name keeps
 // the full-width forms of characters that file names may not hold.
 juce::String foldWidth(const juce::String& text, bool songName)
@@ -192,32 +163,17 @@ TrackInfo::TrackInfo(CAudioFileReadBase& reader)
 TrackInfo::TrackInfo(const TrackInfo& other)
     : TrackInfo()
 {
-    readable = other.readable;
-    bitsPerSample = other.bitsPerSample;
-    sampleRate = other.sampleRate;
-    channels = other.channels;
-    lengthHours = other.lengthHours;
-    lengthMinutes = other.lengthMinutes;
-    lengthSeconds = other.lengthSeconds;
-    compressed = other.compressed;
-    formatName = other.formatName;
+    copyStoredFields(*this, other);
+    // What the file stores in structures of their own, and what is measured
+    // from the sources and not stored.
     song->CopyFrom(*other.song);
     markers->CopyFrom(*other.markers);
+    picturePath = other.picturePath;
+    readable = other.readable;
     dataSpecStale = other.dataSpecStale;
-    lossless = other.lossless;
     variableBitRate = other.variableBitRate;
     lengthFrames = other.lengthFrames;
     bitRate = other.bitRate;
-    for (int i = 0; i < kTextFieldCount; ++i)
-        text[i] = other.text[i];
-    picturePath = other.picturePath;
-    gain = other.gain;
-    fadeInType = other.fadeInType;
-    fadeInTime = other.fadeInTime;
-    fadeOutType = other.fadeOutType;
-    fadeOutTime = other.fadeOutTime;
-    dcCut = other.dcCut;
-    balance = other.balance;
 }
 
 TrackInfo::~TrackInfo()
@@ -286,91 +242,37 @@ void TrackInfo::setTextField(const juce::String& newText, int field, bool notify
 
 float TrackInfo::getFloatControl(int target) const
 {
-    switch (target)
-    {
-    case kGain:
-        return gain;
-    case kFadeInTime:
-        return fadeInTime;
-    case kFadeOutTime:
-        return fadeOutTime;
-    case kBalance:
-        return balance;
-    default:
-        return 0.0f;
-    }
+    const StoredField* field = controlField(target, StoredField::Type::Float);
+    return field != nullptr ? this->*field->real : 0.0f;
 }
 
 int TrackInfo::getIntControl(int target) const
 {
-    switch (target)
-    {
-    case kFadeInType:
-        return fadeInType;
-    case kFadeOutType:
-        return fadeOutType;
-    case kDcCut:
-        return dcCut;
-    default:
-        return 0;
-    }
+    const StoredField* field = controlField(target, StoredField::Type::Integer);
+    return field != nullptr ? this->*field->integer : 0;
 }
 
 void TrackInfo::setFloatControl(int target, float value)
 {
-    float* stored = nullptr;
-    float rounded = 0.0f;
-    switch (target)
-    {
-    case kGain:
-        stored = &gain;
-        rounded = roundGainDb(value, true);
-        break;
-    case kFadeInTime:
-        stored = &fadeInTime;
-        rounded = roundFadeTime(value);
-        break;
-    case kFadeOutTime:
-        stored = &fadeOutTime;
-        rounded = roundFadeTime(value);
-        break;
-    case kBalance:
-        stored = &balance;
-        rounded = roundBalance(value);
-        break;
-    default:
+    const StoredField* field = controlField(target, StoredField::Type::Float);
+    if (field == nullptr)
         return;
-    }
-    if (*stored == rounded)
+    const float rounded = field->roundFloat(value);
+    if (this->*field->real == rounded)
         return;
-    *stored = rounded;
+    this->*field->real = rounded;
     announce([this, target](TrackInfoListener* l) { l->controlChanged(this, target); });
 }
 
 void TrackInfo::setIntControl(int target, int value)
 {
-    int* stored = nullptr;
-    int rounded = 0;
-    switch (target)
-    {
-    case kFadeInType:
-        stored = &fadeInType;
-        rounded = clampFadeType(value);
-        break;
-    case kFadeOutType:
-        stored = &fadeOutType;
-        rounded = clampFadeType(value);
-        break;
-    case kDcCut:
-        stored = &dcCut;
-        rounded = value > 0 ? 1 : 0;
-        break;
-    default:
+    const StoredField* field = controlField(target, StoredField::Type::Integer);
+    if (field == nullptr)
         return;
-    }
-    if (*stored == rounded)
+    const int limited = field->limitInt(value);
+    if (this->*field->integer == limited)
         return;
-    *stored = rounded;
+    this->*field->integer = limited;
     announce([this, target](TrackInfoListener* l) { l->controlChanged(this, target); });
 }
 

@@ -17,6 +17,7 @@
 #include "app/songlist/TrackInfo.h"
 #include "tests/fuzz/FuzzInputFile.h"
 #include "tests/support/SongListStreamCheck.h"
+#include "tests/support/WholeSongListReader.h"
 
 using Tavrel::TrackInfo;
 
@@ -25,7 +26,7 @@ namespace
 std::vector<std::unique_ptr<TrackInfo>> readList(const juce::File& file)
 {
     std::vector<std::unique_ptr<TrackInfo>> records;
-    const std::unique_ptr<juce::XmlElement> root = Tavrel::loadSongListDocument(file);
+    const std::unique_ptr<juce::XmlElement> root = qm::test::loadSongListDocument(file);
     if (root == nullptr)
         return records;
     for (const auto* child : root->getChildIterator())
@@ -34,7 +35,7 @@ std::vector<std::unique_ptr<TrackInfo>> readList(const juce::File& file)
             continue;
         auto record = std::make_unique<TrackInfo>();
         juce::String error;
-        Tavrel::readTrackElement(*record, *child, file.getParentDirectory(), error);
+        qm::test::readTrackElement(*record, *child, file.getParentDirectory(), error);
         records.push_back(std::move(record));
     }
     return records;

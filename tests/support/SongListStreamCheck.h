@@ -7,7 +7,9 @@
 
 #include "app/songlist/SongListFile.h"
 #include "app/songlist/SongListStream.h"
+#include "app/songlist/StoredFields.h"
 #include "app/songlist/TrackInfo.h"
+#include "tests/support/WholeSongListReader.h"
 
 namespace qm::test
 {
@@ -27,15 +29,17 @@ enum class StreamAgainstWhole
 // Whether two records hold the same of everything a song element fills in.
 inline bool haveSameStoredParts(const Tavrel::TrackInfo& a, const Tavrel::TrackInfo& b)
 {
-    for (int field = 0; field < Tavrel::TrackInfo::kTextFieldCount; ++field)
-        if (a.text[field] != b.text[field])
+    for (const Tavrel::StoredField& field : Tavrel::storedFields())
+    {
+        const bool same = field.textField >= 0       ? a.text[field.textField] == b.text[field.textField]
+                          : field.text != nullptr    ? a.*field.text == b.*field.text
+                          : field.integer != nullptr ? a.*field.integer == b.*field.integer
+                          : field.real != nullptr    ? a.*field.real == b.*field.real
+                                                     : a.*field.boolean == b.*field.boolean;
+        if (!same)
             return false;
-    if (a.bitsPerSample != b.bitsPerSample || a.sampleRate != b.sampleRate || a.compressed != b.compressed ||
-        a.lossless != b.lossless || a.formatName != b.formatName || a.channels != b.channels ||
-        a.lengthHours != b.lengthHours || a.lengthMinutes != b.lengthMinutes || a.lengthSeconds != b.lengthSeconds ||
-        a.gain != b.gain || a.balance != b.balance || a.fadeInType != b.fadeInType || a.fadeInTime != b.fadeInTime ||
-        a.fadeOutType != b.fadeOutType || a.fadeOutTime != b.fadeOutTime || a.dcCut != b.dcCut ||
-        a.readable != b.readable || a.picturePath != b.picturePath || a.dataSpecStale != b.dataSpecStale)
+    }
+    if (a.readable != b.readable || a.picturePath != b.picturePath || a.dataSpecStale != b.dataSpecStale)
         return false;
     if (a.markers->GetCount() != b.markers->GetCount())
         return false;
@@ -75,7 +79,7 @@ inline bool haveSameStoredParts(const Tavrel::TrackInfo& a, const Tavrel::TrackI
 // filled from it, read by the stream and by the whole parse.
 inline StreamAgainstWhole compareStreamWithWholeParse(const juce::File& file)
 {
-    const std::unique_ptr<juce::XmlElement> whole = Tavrel::loadSongListDocument(file);
+    const std::unique_ptr<juce::XmlElement> whole = loadSongListDocument(file);
     Tavrel::SongListStream stream;
     const bool opened = stream.open(file, "Track");
     if (whole == nullptr)
@@ -96,7 +100,7 @@ inline StreamAgainstWhole compareStreamWithWholeParse(const juce::File& file)
             continue;
         if (index >= stream.childCount())
             return StreamAgainstWhole::Differs;
-        const std::unique_ptr<juce::XmlElement> read = stream.readChild(index);
+        const std::unique_ptr<juce::XmlElement> read = readChildElement(stream, index);
         if (read == nullptr || !read->isEquivalentTo(child, false))
             return StreamAgainstWhole::Differs;
         Tavrel::SongListStream::Element element;
@@ -107,7 +111,7 @@ inline StreamAgainstWhole compareStreamWithWholeParse(const juce::File& file)
         Tavrel::TrackInfo fromStream;
         juce::String wholeError;
         juce::String streamError;
-        const bool wholeComplete = Tavrel::readTrackElement(fromWhole, *child, file.getParentDirectory(), wholeError);
+        const bool wholeComplete = readTrackElement(fromWhole, *child, file.getParentDirectory(), wholeError);
         const bool streamComplete =
             Tavrel::readTrackElement(fromStream, element.root(), file.getParentDirectory(), streamError);
         if (wholeComplete != streamComplete || wholeError != streamError || !haveSameStoredParts(fromWhole, fromStream))

@@ -1,15 +1,10 @@
 #include "ui/main/ExportAndBurnCD.h"
 
+#include "app/commands/CommandIds.h"
 #include "app/commands/CommandManager.h"
 #include "app/host/CTVHost.h"
 #include "session/manager/ExportManager.h"
 #include "ui/look/ProgramImages.h"
-
-namespace
-{
-constexpr int kCommandExport = 32;
-constexpr int kCommandBurn = 33;
-} // namespace
 
 ExportAndBurnCD::ExportAndBurnCD(CTVHost& host)
     : m_host(host),
@@ -22,8 +17,8 @@ ExportAndBurnCD::ExportAndBurnCD(CTVHost& host)
     m_export.setImage(Tavrel::loadProgramImage("ButtonExport"), kDisabledOpacity);
     if (auto* commands = Tavrel::CommandManager::GetStoredInstance())
     {
-        m_burn.setCommandToTrigger(commands, kCommandBurn, false);
-        m_export.setCommandToTrigger(commands, kCommandExport, false);
+        m_burn.setCommandToTrigger(commands, Tavrel::kCommandBurnDisc, false);
+        m_export.setCommandToTrigger(commands, Tavrel::kCommandExport, false);
     }
     for (Tavrel::SimpleImageButton* button : {&m_burn, &m_export})
     {

@@ -1,7 +1,9 @@
 #include "ui/main/MainComponent.h"
 
-#include "app/commands/ActionManagerCommand.h"
+#include "app/commands/ActionManager.h"
+#include "app/commands/CommandIds.h"
 #include "app/commands/CommandManager.h"
+#include "app/commands/CommandTable.h"
 #include "app/host/CTVHost.h"
 #include "app/songlist/TrackInfo.h"
 #include "session/manager/ExportManager.h"
@@ -14,7 +16,6 @@
 #include "ui/look/ProgramImages.h"
 #include "ui/look/UiText.h"
 #include "ui/main/ExportAndBurnCD.h"
-#include "ui/main/MainComponentCommand.h"
 #include "ui/menus/ShortcutKeyEditor.h"
 #include "ui/meter/LevelMeter.h"
 #include "ui/preferences/PreferencesSheet.h"
@@ -159,170 +160,209 @@ juce::ApplicationCommandTarget* MainComponent::getNextCommandTarget()
     return findFirstTargetParentComponent();
 }
 
+namespace
+{
+using Invocation = CommandEntry::Invocation;
+using Target = juce::ApplicationCommandTarget;
+
+using namespace CommandParts;
+
+MainComponent& self(Target& target)
+{
+    return static_cast<MainComponent&>(target);
+}
+
+bool player(const CommandStates& s)
+{
+    return s.player;
+}
+
+// The selection and the songs' texts can be edited.
+bool editable(const CommandStates& s)
+{
+    return s.hasSongs && s.player;
+}
+
+// Export and burn each name their own running session's cancel; neither
+// starts while the other runs.
+template <int Kind>
+bool sessionCommandEnabled(const CommandStates& s)
+{
+    return s.sessionKind == Kind ||
+           (s.hasSongs && s.sessionKind != (Kind == kExportSession ? kBurnSession : kExportSession));
+}
+
+// The sheet, made and added to the parent on first use.
+template <class Sheet>
+Sheet& madeOnce(juce::Component& parent, std::unique_ptr<Sheet>& sheet)
+{
+    if (sheet == nullptr)
+    {
+        sheet = std::make_unique<Sheet>();
+        parent.addChildComponent(*sheet);
+    }
+    return *sheet;
+}
+
+// The entry of a command described by the action manager and carried out
+// here, where this component is the first target.
+CommandEntry listedHere(const CommandEntry& described, bool (*perform)(Target&, const Invocation&))
+{
+    CommandEntry entry = described;
+    entry.perform = perform;
+    entry.listed = true;
+    return entry;
+}
+} // namespace
+
+CommandTable MainComponent::commandTable()
+{
+    static const CommandEntry table[] = {
+        {.id = kCommandOpenDisc,
+         .nameKey = "Menu_Item_OpenDisc",
+         .category = kFileMenu,
+         .keys = {{{'o', kCtrlAlt}}},
+         .enabled = player,
+         .perform = [](Target& t, const Invocation&) { return self(t).openDiscSheet(), true; }},
+        {.id = kCommandExport,
+         .name =
+             [](juce::CommandID, const CommandStates& s) {
+                 return uiText(s.sessionKind == kExportSession ? "Menu_Item_ExportCancel" : "Menu_Item_Export");
+             },
+         .category = kFileMenu,
+         .keys = {{{'e', kCtrlShift}}},
+         .enabled = sessionCommandEnabled<kExportSession>,
+         .perform = [](Target& t, const Invocation&) { return self(t).exportOrCancel(), true; }},
+        {.id = kCommandBurnDisc,
+         .name =
+             [](juce::CommandID, const CommandStates& s) {
+                 return uiText(s.sessionKind == kBurnSession ? "Menu_Item_BurnDiscCancel" : "Menu_Item_BurnDisc");
+             },
+         .category = kFileMenu,
+         .keys = {{{'b', kCtrlShift}}},
+         .enabled = sessionCommandEnabled<kBurnSession>,
+         .perform = [](Target& t, const Invocation&) { return self(t).burnOrCancel(), true; }},
+        // Reached by the program's own quit; no menu shows it.
+        {.id = kCommandQuitSafely,
+         .name = [](juce::CommandID, const CommandStates&) { return juce::String("Quit Safely"); },
+         .category = kFileMenu,
+         .perform = [](Target& t, const Invocation&) { return self(t).quitSafely(), true; }},
+        {.id = kCommandSelectAll,
+         .nameKey = "Menu_Item_SelectAll",
+         .category = kEditMenu,
+         .keys = {{{'a', kCtrl}}},
+         .enabled = editable,
+         .perform = [](Target& t, const Invocation&) { return self(t).m_list->selectAll(), true; }},
+        {.id = kCommandInvertSelection,
+         .nameKey = "Menu_Item_InvertSongSelection",
+         .category = kEditMenu,
+         .enabled = editable,
+         .perform = [](Target& t, const Invocation&) { return self(t).invertSelection(), true; }},
+        {.id = kCommandEditSongName,
+         .nameKey = "Menu_Item_EditSongName",
+         .category = kEditMenu,
+         .keys = {{{juce::KeyPress::F2Key, 0}, {juce::KeyPress::returnKey, kCtrl}}},
+         .enabled = editable,
+         .perform = [](Target& t, const Invocation&) { return self(t).m_list->editSongName(), true; }},
+        {.id = kCommandBatchEdit,
+         .nameKey = "Menu_Item_BatchEditMetaData",
+         .category = kEditMenu,
+         .keys = {{{'i', kCtrlShift}}},
+         .enabled = editable,
+         .perform = [](Target& t, const Invocation&) { return self(t).openInfoSheet(), true; }},
+        {.id = kCommandPreferences,
+         .nameKey = "Menu_Item_Preferences",
+         .category = kEditMenu,
+         .keys = {{{',', kCtrl}}},
+         .enabled = player,
+         .perform = [](Target& t, const Invocation&) { return self(t).openPreferencesSheet(), true; }},
+        listedHere(*ActionManager::findCommandEntry(kCommandEditShortcutKeys),
+                   [](Target& t, const Invocation&) {
+                       ShortcutKeyEditor::showShortcutKeyEditor(&self(t));
+                       return true;
+                   }),
+        {.id = kCommandFileInfo,
+         .nameKey = "Menu_Item_Property",
+         .category = kViewMenu,
+         .enabled = [](const CommandStates& s) { return s.transport.selectionNotEmpty; },
+         .perform = [](Target& t, const Invocation&) { return self(t).showPropertyViewer(), true; }},
+    };
+    return table;
+}
+
 void MainComponent::getAllCommands(juce::Array<juce::CommandID>& commands)
 {
-    for (juce::CommandID id = kCommandOpenDisc; id <= kCommandFileInfo; ++id)
-        commands.add(id);
+    listCommands(commandTable(), commands);
 }
 
 void MainComponent::getCommandInfo(juce::CommandID id, juce::ApplicationCommandInfo& result)
 {
-    const CTVHost::TransportCommandStates states = m_host.GetTransportCommandStates();
-    const int kind = runningKind();
-    const bool player = states.playerMode;
-    const bool editable = !states.listEmpty && player;
-    const int ctrl = juce::ModifierKeys::commandModifier;
-    const int shift = juce::ModifierKeys::shiftModifier;
-    const int alt = juce::ModifierKeys::altModifier;
-    const juce::String file = uiText("Menu_Name_File");
-    const juce::String edit = uiText("Menu_Name_Edit");
-    bool enabled = true;
-    switch (id)
-    {
-    case kCommandOpenDisc:
-        result.setInfo(uiText("Menu_Item_OpenDisc"), {}, file, 0);
-        result.addDefaultKeypress('o', juce::ModifierKeys(ctrl | alt));
-        enabled = player;
-        break;
-    case kCommandExport:
-        if (kind == kExportSession)
-            result.setInfo(uiText("Menu_Item_ExportCancel"), {}, file, 0);
-        else
-        {
-            result.setInfo(uiText("Menu_Item_Export"), {}, file, 0);
-            enabled = !states.listEmpty && kind != kBurnSession;
-        }
-        result.addDefaultKeypress('e', juce::ModifierKeys(ctrl | shift));
-        break;
-    case kCommandBurnDisc:
-        if (kind == kBurnSession)
-            result.setInfo(uiText("Menu_Item_BurnDiscCancel"), {}, file, 0);
-        else
-        {
-            result.setInfo(uiText("Menu_Item_BurnDisc"), {}, file, 0);
-            enabled = !states.listEmpty && kind != kExportSession;
-        }
-        result.addDefaultKeypress('b', juce::ModifierKeys(ctrl | shift));
-        break;
-    case kCommandQuitSafely:
-        result.setInfo("Quit Safely", {}, file, 0);
-        break;
-    case kCommandSelectAll:
-        result.setInfo(uiText("Menu_Item_SelectAll"), {}, edit, 0);
-        result.addDefaultKeypress('a', juce::ModifierKeys(ctrl));
-        enabled = editable;
-        break;
-    case kCommandInvertSelection:
-        result.setInfo(uiText("Menu_Item_InvertSongSelection"), {}, edit, 0);
-        enabled = editable;
-        break;
-    case kCommandEditSongName:
-        result.setInfo(uiText("Menu_Item_EditSongName"), {}, edit, 0);
-        result.addDefaultKeypress(juce::KeyPress::F2Key, juce::ModifierKeys());
-        result.addDefaultKeypress(juce::KeyPress::returnKey, juce::ModifierKeys(ctrl));
-        enabled = editable;
-        break;
-    case kCommandBatchEdit:
-        result.setInfo(uiText("Menu_Item_BatchEditMetaData"), {}, edit, 0);
-        result.addDefaultKeypress('i', juce::ModifierKeys(ctrl | shift));
-        enabled = editable;
-        break;
-    case kCommandPreferences:
-        result.setInfo(uiText("Menu_Item_Preferences"), {}, edit, 0);
-        result.addDefaultKeypress(',', juce::ModifierKeys(ctrl));
-        enabled = player;
-        break;
-    case kCommandShortcutKeys:
-        result.setInfo(uiText("Menu_Item_EditShortcutKeys"), {}, edit, 0);
-        break;
-    case kCommandFileInfo:
-        result.setInfo(uiText("Menu_Item_Property"), {}, uiText("Menu_Name_View"), 0);
-        enabled = states.selectionNotEmpty;
-        break;
-    default:
+    const CommandEntry* entry = findCommand(commandTable(), id);
+    if (entry == nullptr)
         return;
-    }
-    result.setActive(enabled && !isActionBlocked(id));
+    CommandStates states = readCommandStates(&m_host);
+    states.sessionKind = runningKind();
+    describeCommand(*entry, id, states, result);
+    if (isActionBlocked(id))
+        result.setActive(false);
 }
 
 bool MainComponent::perform(const InvocationInfo& info)
 {
-    switch (info.commandID)
-    {
-    case kCommandOpenDisc:
-        if (canOpenSheet(true))
-        {
-            if (m_openSheet == nullptr)
-            {
-                m_openSheet = std::make_unique<DiscOpenSheet>();
-                addChildComponent(*m_openSheet);
-            }
-            openSheet(*m_openSheet);
-        }
-        return true;
-    case kCommandExport:
-        if (runningKind() == kExportSession)
-            askToCancelSession(kExportSession);
-        else
-            openExportSheet();
-        return true;
-    case kCommandBurnDisc:
-        if (runningKind() == kBurnSession)
-            askToCancelSession(kBurnSession);
-        else
-            openBurnSheet();
-        return true;
-    case kCommandQuitSafely:
-        quitSafely();
-        return true;
-    case kCommandSelectAll:
-        m_list->selectAll();
-        return true;
-    case kCommandInvertSelection: {
-        const juce::SparseSet<int> selected = m_host.GetSelection();
-        juce::SparseSet<int> inverted;
-        for (int row = 0; row < m_host.GetTrackCount(); ++row)
-            if (!selected.contains(row))
-                inverted.addRange({row, row + 1});
-        m_host.SetSelection(inverted, 0);
-        return true;
-    }
-    case kCommandEditSongName:
-        m_list->editSongName();
-        return true;
-    case kCommandBatchEdit:
-        if (canOpenSheet(true))
-        {
-            if (m_infoSheet == nullptr)
-            {
-                m_infoSheet = std::make_unique<InfoEditorSheet>();
-                addChildComponent(*m_infoSheet);
-            }
-            openSheet(*m_infoSheet);
-        }
-        return true;
-    case kCommandPreferences:
-        if (canOpenSheet(false))
-        {
-            if (m_preferencesSheet == nullptr)
-            {
-                m_preferencesSheet = std::make_unique<PreferencesSheet>();
-                addChildComponent(*m_preferencesSheet);
-            }
-            if (CTVLookAndFeel* look = CTVLookAndFeel::GetStoredInstance())
-                look->setChooseDirectoryText(uiText("Juce_ChooseFolder_Win").replace("%1", uiText("Pref_TempFolder")));
-            openSheet(*m_preferencesSheet);
-        }
-        return true;
-    case kCommandShortcutKeys:
-        ShortcutKeyEditor::showShortcutKeyEditor(this);
-        return true;
-    case kCommandFileInfo:
-        showPropertyViewer();
-        return true;
-    default:
-        return false;
-    }
+    const CommandEntry* entry = findCommand(commandTable(), info.commandID);
+    return entry != nullptr && entry->perform(*this, info);
+}
+
+// ---- the commands' handlers
+
+void MainComponent::openDiscSheet()
+{
+    if (!canOpenSheet(true))
+        return;
+    openSheet(madeOnce(*this, m_openSheet));
+}
+
+void MainComponent::exportOrCancel()
+{
+    if (runningKind() == kExportSession)
+        askToCancelSession(kExportSession);
+    else
+        openExportSheet();
+}
+
+void MainComponent::burnOrCancel()
+{
+    if (runningKind() == kBurnSession)
+        askToCancelSession(kBurnSession);
+    else
+        openBurnSheet();
+}
+
+void MainComponent::invertSelection()
+{
+    const juce::SparseSet<int> selected = m_host.GetSelection();
+    juce::SparseSet<int> inverted;
+    for (int row = 0; row < m_host.GetTrackCount(); ++row)
+        if (!selected.contains(row))
+            inverted.addRange({row, row + 1});
+    m_host.SetSelection(inverted, 0);
+}
+
+void MainComponent::openInfoSheet()
+{
+    if (!canOpenSheet(true))
+        return;
+    openSheet(madeOnce(*this, m_infoSheet));
+}
+
+void MainComponent::openPreferencesSheet()
+{
+    if (!canOpenSheet(false))
+        return;
+    PreferencesSheet& sheet = madeOnce(*this, m_preferencesSheet);
+    if (CTVLookAndFeel* look = CTVLookAndFeel::GetStoredInstance())
+        look->setChooseDirectoryText(uiText("Juce_ChooseFolder_Win").replace("%1", uiText("Pref_TempFolder")));
+    openSheet(sheet);
 }
 
 bool MainComponent::isActionBlocked(juce::CommandID id)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/commands/ActionBlocker.h"
+#include "app/commands/CommandTable.h"
 #include "app/core/ExportSessionListener.h"
 #include "ui/windows/CBfcSheet.h"
 
@@ -59,7 +60,6 @@ public:
     CTVLayerList& getSongListPanel() { return *m_list; }
     ExportSheet* getExportSheet() const { return m_exportSheet.get(); }
     DiscBurnSheet* getDiscBurnSheet() const { return m_burnSheet.get(); }
-    DiscOpenSheet* getDiscOpenSheet() const { return m_openSheet.get(); }
     InfoEditorSheet* getInfoEditorSheet() const { return m_infoSheet.get(); }
     PreferencesSheet* getPreferencesSheet() const { return m_preferencesSheet.get(); }
     ExportProgressWindow* getProgressWindow() const { return m_progress.get(); }
@@ -89,6 +89,15 @@ public:
                               const juce::StringArray& texts) override;
 
 private:
+    // Every command of this component, each once, beside its handler.
+    static CommandTable commandTable();
+    void openDiscSheet();
+    void exportOrCancel();
+    void burnOrCancel();
+    void invertSelection();
+    void openInfoSheet();
+    void openPreferencesSheet();
+
     void openSheet(CBfcSheet& sheet);
     bool canOpenSheet(bool playerModeOnly) const;
     void openExportSheet();

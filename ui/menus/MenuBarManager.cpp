@@ -1,10 +1,12 @@
 #include "ui/menus/MenuBarManager.h"
 
-#include "app/commands/ActionManagerCommand.h"
+#include <initializer_list>
+#include <iterator>
+
+#include "app/commands/CommandIds.h"
 #include "app/commands/CommandManager.h"
 #include "app/host/CTVHost.h"
 #include "ui/look/UiText.h"
-#include "ui/main/MainComponentCommand.h"
 
 namespace Tavrel
 {
@@ -56,85 +58,82 @@ juce::PopupMenu MenuBarManager::getRecentSongListMenu()
     return menu;
 }
 
+namespace
+{
+// What a menu holds, top to bottom: commands by id, separators and the
+// submenus, in the order of MenuBarManager::MenuIndex.
+constexpr juce::CommandID kSeparator = 0;
+constexpr juce::CommandID kRecentListsMenu = -1;
+constexpr juce::CommandID kPeakHoldMenu = -2;
+constexpr juce::CommandID kClipHoldMenu = -3;
+constexpr juce::CommandID kExit = juce::StandardApplicationCommandIDs::quit;
+
+const std::initializer_list<juce::CommandID> kMenuLayout[] = {
+    // File
+    {kCommandNew, kCommandOpen, kCommandOpenAutoSaved, kRecentListsMenu, kCommandSave, kCommandSaveAs, kSeparator,
+     kCommandAdd, kCommandOpenDisc, kCommandOpenFolder, kSeparator, kCommandRemoveSongs, kCommandCropSongs, kSeparator,
+     kCommandExport, kCommandBurnDisc, kSeparator, kExit},
+    // Edit
+    {kCommandUndo, kCommandRedo, kSeparator, kCommandSelectAll, kCommandInvertSelection, kSeparator, kCommandDivide,
+     kSeparator, kCommandCombine, kCommandChannelLink, kSeparator, kCommandBatchEdit, kSeparator, kCommandPreferences},
+    // View
+    {kPeakHoldMenu, kClipHoldMenu, kSeparator, kCommandFileInfo},
+    // Controls
+    {kCommandPlayPause, kCommandStop, kSeparator, kCommandPlayFrom, kCommandPlayTo, kSeparator, kCommandNextSong,
+     kCommandPreviousSong},
+    // Help
+    {kCommandUsersGuide, kCommandEditShortcutKeys, kCommandAbout},
+};
+
+juce::PopupMenu familyMenu(CommandManager* commands, juce::CommandID first, juce::CommandID last)
+{
+    juce::PopupMenu menu;
+    for (juce::CommandID id = first; id <= last; ++id)
+        menu.addCommandItem(commands, id);
+    return menu;
+}
+} // namespace
+
 juce::PopupMenu MenuBarManager::getMenuForIndex(int index, const juce::String&)
 {
     juce::PopupMenu menu;
     CommandManager* commands = CommandManager::GetStoredInstance();
-    if (commands == nullptr)
+    if (commands == nullptr || index < 0 || index >= static_cast<int>(std::size(kMenuLayout)))
         return menu;
-    const auto add = [&](juce::CommandID id) { menu.addCommandItem(commands, id); };
-    switch (index)
+    for (const juce::CommandID id : kMenuLayout[index])
     {
-    case kFileMenu: {
-        for (juce::CommandID id : {kCommandNew, kCommandOpen, kCommandOpenAutoSaved})
-            add(id);
-        const juce::PopupMenu recent = getRecentSongListMenu();
-        menu.addSubMenu(uiText("Menu_Item_OpenRecent"), recent, recent.getNumItems() > 0);
-        add(kCommandSave);
-        add(kCommandSaveAs);
-        menu.addSeparator();
-        add(kCommandAdd);
-        add(kCommandOpenDisc);
-        add(kCommandOpenFolder);
-        menu.addSeparator();
-        add(kCommandRemoveSongs);
-        add(kCommandCropSongs);
-        menu.addSeparator();
-        add(kCommandExport);
-        add(kCommandBurnDisc);
-        menu.addSeparator();
-        menu.addCommandItem(commands, juce::StandardApplicationCommandIDs::quit, uiText("Menu_Item_Exit"));
-        break;
-    }
-    case kEditMenu:
-        add(kCommandUndo);
-        add(kCommandRedo);
-        menu.addSeparator();
-        add(kCommandSelectAll);
-        add(kCommandInvertSelection);
-        menu.addSeparator();
-        add(kCommandDivide);
-        menu.addSeparator();
-        add(kCommandCombine);
-        add(kCommandChannelLink);
-        menu.addSeparator();
-        add(kCommandBatchEdit);
-        menu.addSeparator();
-        add(kCommandPreferences);
-        break;
-    case kViewMenu: {
-        juce::PopupMenu peak;
-        for (juce::CommandID id = kCommandPeakHoldFirst; id <= kCommandPeakHoldLast; ++id)
-            peak.addCommandItem(commands, id);
-        juce::PopupMenu clip;
-        for (juce::CommandID id = kCommandClipHoldFirst; id <= kCommandClipHoldLast; ++id)
-            clip.addCommandItem(commands, id);
-        menu.addSubMenu(uiText("Menu_Item_PeakHold"), peak);
-        menu.addSubMenu(uiText("Menu_Item_ClipHold"), clip);
-        menu.addSeparator();
-        add(kCommandFileInfo);
-        break;
-    }
-    case kControlsMenu: {
-        const CTVHost* host = CTVHost::GetStoredInstance();
-        const bool playing = host != nullptr && host->GetTransportState() == CTVHost::kPlaying;
-        menu.addCommandItem(commands, kCommandPlayPause, uiText(playing ? "Menu_Item_Pause" : "Menu_Item_Play"));
-        add(kCommandStop);
-        menu.addSeparator();
-        add(kCommandPlayFrom);
-        add(kCommandPlayTo);
-        menu.addSeparator();
-        add(kCommandNextSong);
-        add(kCommandPreviousSong);
-        break;
-    }
-    case kHelpMenu:
-        add(kCommandUsersGuide);
-        add(kCommandEditShortcutKeys);
-        add(kCommandAbout);
-        break;
-    default:
-        break;
+        switch (id)
+        {
+        case kSeparator:
+            menu.addSeparator();
+            break;
+        case kRecentListsMenu: {
+            const juce::PopupMenu recent = getRecentSongListMenu();
+            menu.addSubMenu(uiText("Menu_Item_OpenRecent"), recent, recent.getNumItems() > 0);
+            break;
+        }
+        case kPeakHoldMenu:
+            menu.addSubMenu(uiText("Menu_Item_PeakHold"),
+                            familyMenu(commands, kCommandPeakHoldFirst, kCommandPeakHoldLast));
+            break;
+        case kClipHoldMenu:
+            menu.addSubMenu(uiText("Menu_Item_ClipHold"),
+                            familyMenu(commands, kCommandClipHoldFirst, kCommandClipHoldLast));
+            break;
+        case kExit:
+            menu.addCommandItem(commands, kExit, uiText("Menu_Item_Exit"));
+            break;
+        case kCommandPlayPause: {
+            // The menu says what the command will do now.
+            const CTVHost* host = CTVHost::GetStoredInstance();
+            const bool playing = host != nullptr && host->GetTransportState() == CTVHost::kPlaying;
+            menu.addCommandItem(commands, id, uiText(playing ? "Menu_Item_Pause" : "Menu_Item_Play"));
+            break;
+        }
+        default:
+            menu.addCommandItem(commands, id);
+            break;
+        }
     }
     return menu;
 }

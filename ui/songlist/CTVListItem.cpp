@@ -1,6 +1,8 @@
 #include "ui/songlist/CTVListItem.h"
 
-#include "app/commands/ActionManagerCommand.h"
+#include <iterator>
+
+#include "app/commands/CommandIds.h"
 #include "app/commands/CommandManager.h"
 #include "app/commands/SongListActions.h"
 #include "app/core/CBJXResource.h"
@@ -17,23 +19,19 @@
 namespace
 {
 // The labels' justification, in column order; their places are the columns'.
-const juce::Justification kLabelJustification[qm::images::kSongListColumnCount] = {
+const juce::Justification kLabelJustification[] = {
     juce::Justification::centredRight,
     juce::Justification::centredLeft,
     juce::Justification::centredRight,
     juce::Justification::centredLeft,
 };
+static_assert(std::size(kLabelJustification) == qm::images::kSongListColumnCount, "a justification per column");
 constexpr int kLabelY = 1;
 constexpr int kLabelHeight = 22;
 // The commands of the row menu after "Play <name>".
-constexpr int kMenuCommands[] = {35,
-                                 36,
-                                 Tavrel::kCommandRemoveSongs,
-                                 Tavrel::kCommandCropSongs,
-                                 Tavrel::kCommandCombine,
-                                 Tavrel::kCommandChannelLink,
-                                 38,
-                                 41};
+constexpr juce::CommandID kMenuCommands[] = {
+    Tavrel::kCommandSelectAll, Tavrel::kCommandInvertSelection, Tavrel::kCommandRemoveSongs, Tavrel::kCommandCropSongs,
+    Tavrel::kCommandCombine,   Tavrel::kCommandChannelLink,     Tavrel::kCommandBatchEdit,   Tavrel::kCommandFileInfo};
 constexpr int kPlayThisSongItem = 1;
 constexpr int kDragDelayMs = 500;
 constexpr int kDragDistance = 10;
@@ -347,7 +345,7 @@ juce::PopupMenu CTVListItem::createMenu() const
     menu.addItem(kPlayThisSongItem,
                  CBJXResource::GetString("Menu_Item_PlayThisSong").replace("%1", m_labels[kNameLabel]->getText()));
     if (auto* commands = Tavrel::CommandManager::GetStoredInstance())
-        for (const int id : kMenuCommands)
+        for (const juce::CommandID id : kMenuCommands)
             menu.addCommandItem(commands, id);
     return menu;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/songlist/TrackInfoListener.h"
+#include "resources/images/SongListColumns.h"
 #include "ui/songlist/CTVCtrlIcon.h"
 #include "ui/widgets/CBfcComponent.h"
 #include "ui/widgets/LabelWithInlineEditor.h"
@@ -26,6 +27,7 @@ class CTVListItem : public juce::Component,
                     private juce::Timer
 {
 public:
+    // One label per column of the song list, in column order.
     enum LabelIndex
     {
         kNumberLabel = 0,
@@ -33,6 +35,7 @@ public:
         kLengthLabel = 2,
         kFormatLabel = 3,
     };
+    static_assert(kFormatLabel + 1 == qm::images::kSongListColumnCount, "a label for every column");
     static constexpr int kRenameDelayMs = 300;
     static constexpr juce::uint32 kUnavailableColour = 0xFFFF0000;
 
@@ -91,6 +94,6 @@ private:
     bool m_wasOnlySelectedAtPress = false;
     // A drag of rows started during this press.
     bool m_dragStarted = false;
-    std::array<std::unique_ptr<LabelWithInlineEditor>, 4> m_labels;
+    std::array<std::unique_ptr<LabelWithInlineEditor>, qm::images::kSongListColumnCount> m_labels;
     CTVCtrlIcon m_icon;
 };

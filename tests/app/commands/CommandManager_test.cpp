@@ -5,6 +5,7 @@
 #include "app/core/CBJXResource.h"
 #include "app/songlist/SongListFile.h"
 #include "tests/app/commands/CommandsFixture.h"
+#include "tests/support/WholeSongListReader.h"
 
 using Tavrel::CommandManager;
 using Tavrel::TrackInfo;
@@ -151,7 +152,7 @@ TEST_F(Commands, AutoSave)
     EXPECT_GE(std::chrono::steady_clock::now() - second,
               std::chrono::milliseconds(CommandManager::kAutoSaveDelayMs - 50));
     EXPECT_FALSE(commands->isAutoSavePending());
-    EXPECT_NE(Tavrel::loadSongListDocument(backup), nullptr);
+    EXPECT_NE(qm::test::loadSongListDocument(backup), nullptr);
 
     backup.deleteFile();
     host->RemoveTracks(0, true, true, true);

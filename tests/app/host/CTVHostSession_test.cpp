@@ -5,6 +5,7 @@
 #include "app/devices/DeviceChangeMessage.h"
 #include "app/songlist/SongListFile.h"
 #include "tests/app/host/HostFixture.h"
+#include "tests/support/WholeSongListReader.h"
 
 using qm::test::FakeSessionMonitor;
 using qm::test::Host;
@@ -67,7 +68,7 @@ TEST_F(HostSession, RecoveryFiles)
     AddSong("b.wav", 0.2);
     host->GetTrack(1)->setTextField("Second", TrackInfo::kSongName, false);
     DestroyHost();
-    const auto document = Tavrel::loadSongListDocument(Recovery("TavrelBackup.qmpl"));
+    const auto document = qm::test::loadSongListDocument(Recovery("TavrelBackup.qmpl"));
     ASSERT_NE(document, nullptr);
     int songs = 0;
     for (auto* element : document->getChildIterator())

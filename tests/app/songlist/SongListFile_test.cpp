@@ -18,6 +18,7 @@
 #include "app/songlist/TrackInfo.h"
 #include "tests/app/TestResources.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WholeSongListReader.h"
 
 using Tavrel::TrackInfo;
 using Tavrel::TVSLReader;
@@ -447,7 +448,7 @@ TEST(SongListFile, MissingPartsAreReportedAndTheRestIsRead)
         ASSERT_NE(document, nullptr);
         TrackInfo record;
         juce::String error = "old";
-        EXPECT_FALSE(Tavrel::readTrackElement(record, *document->getChildElement(0), asFile(folder.path()), error));
+        EXPECT_FALSE(qm::test::readTrackElement(record, *document->getChildElement(0), asFile(folder.path()), error));
         EXPECT_EQ(error, parts[left].second);
         // What was there is read all the same.
         EXPECT_EQ(record.markers->GetCount(), 1) << parts[left].second;
@@ -457,11 +458,11 @@ TEST(SongListFile, MissingPartsAreReportedAndTheRestIsRead)
     auto document = juce::parseXML(documentWithTrack("<Name>n</Name><DataSpec/><FileInfo/>"));
     TrackInfo record;
     juce::String error;
-    EXPECT_FALSE(Tavrel::readTrackElement(record, *document->getChildElement(0), asFile(folder.path()), error));
+    EXPECT_FALSE(qm::test::readTrackElement(record, *document->getChildElement(0), asFile(folder.path()), error));
     EXPECT_EQ(error, "Control tag not found.");
 
     juce::XmlElement notATrack("Song");
-    EXPECT_FALSE(Tavrel::readTrackElement(record, notATrack, asFile(folder.path()), error));
+    EXPECT_FALSE(qm::test::readTrackElement(record, notATrack, asFile(folder.path()), error));
     EXPECT_TRUE(error.isEmpty());
 }
 

@@ -4,6 +4,7 @@
 #include "app/songlist/SongListFile.h"
 #include "app/songlist/SongListFlows.h"
 #include "tests/app/commands/CommandsFixture.h"
+#include "tests/support/WholeSongListReader.h"
 
 using qm::test::ScriptedUiServices;
 using qm::test::SongNames;
@@ -226,6 +227,6 @@ TEST_F(Flows, SavingAList)
     ui.calls.clear();
     EXPECT_TRUE(Tavrel::saveSonglist(*host, false));
     EXPECT_TRUE(ui.calls.empty());
-    EXPECT_NE(Tavrel::loadSongListDocument(good), nullptr);
+    EXPECT_NE(qm::test::loadSongListDocument(good), nullptr);
 }
 } // namespace

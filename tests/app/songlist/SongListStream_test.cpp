@@ -128,9 +128,9 @@ TEST(SongListStream, SongChangedAfterOpeningIsCheckedAgain)
     const size_t second = changed.rfind("<Name type=\"string\">b");
     changed.replace(second + 1, 4, "\xFF\xFF<?x");
     std::ofstream(folder.file("list.qmpl"), std::ios::binary | std::ios::in | std::ios::out) << changed;
-    EXPECT_NE(stream.readChild(0), nullptr);
-    EXPECT_EQ(stream.readChild(1), nullptr);
-    EXPECT_EQ(stream.readChild(2), nullptr);
+    EXPECT_NE(qm::test::readChildElement(stream, 0), nullptr);
+    EXPECT_EQ(qm::test::readChildElement(stream, 1), nullptr);
+    EXPECT_EQ(qm::test::readChildElement(stream, 2), nullptr);
 }
 
 // The reader hands out one record per song element, in order, and the progress counts them.

@@ -2,6 +2,7 @@
 
 #include "app/songlist/SongListFile.h"
 #include "tests/support/Waits.h"
+#include "tests/support/WholeSongListReader.h"
 #include "tests/ui/songlist/SongListFixture.h"
 
 using qm::test::RowSet;
@@ -150,14 +151,14 @@ TEST_F(SongListPanel, DraggingValues)
     float saved = 0.0f;
     ASSERT_TRUE(qm::test::PumpUntil(
         [&] {
-            const auto document = Tavrel::loadSongListDocument(backup);
+            const auto document = qm::test::loadSongListDocument(backup);
             if (document == nullptr)
                 return false;
             for (const auto* element : document->getChildIterator())
             {
                 Tavrel::TrackInfo record;
                 juce::String error;
-                if (Tavrel::readTrackElement(record, *element, backup.getParentDirectory(), error))
+                if (qm::test::readTrackElement(record, *element, backup.getParentDirectory(), error))
                 {
                     saved = record.gain;
                     return saved == 2.5f;
