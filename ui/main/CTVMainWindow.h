@@ -101,6 +101,9 @@ private:
     // Checked at each display refresh (the framework's own repaint timer);
     // nothing is done while the frame stays as it was.
     void followFrame();
+    // Gives the window's peer the program's icon and its title as the
+    // desktop's UTF-8 title property (the framework sets only WM_NAME).
+    void publishNameAndIcon();
 
     CTVHost& m_host;
     std::unique_ptr<Tavrel::MenuBarManager> m_menus;
