@@ -168,11 +168,9 @@ void CTVApp::showStartProblems()
     const juce::String guard = claimText(g_startClaim);
     if (guard.isNotEmpty())
         showOkMessageBox(juce::MessageBoxIconType::WarningIcon, getApplicationName(), guard);
-    // A recovery file refused because its folder cannot be made or written
-    // was told of with the folder: it is no file planted in its place.
-    const juce::File recovery = CTVHost::GetRecoveryFolder();
-    const bool recoveryWritable = recovery.isDirectory() && recovery.hasWriteAccess();
-    if (host != nullptr && host->GetRefusedRecoveryFile().isNotEmpty() && recoveryWritable)
+    // Where the settings or recovery folder cannot be written, a refused
+    // recovery file was told of with the folder: no file was planted there.
+    if (host != nullptr && host->GetRefusedRecoveryFile().isNotEmpty() && unwritable.isEmpty())
         showOkMessageBox(juce::MessageBoxIconType::WarningIcon, getApplicationName(),
                          boxText("Other_InstanceFileNotOurs", host->GetRefusedRecoveryFile()));
 }
