@@ -46,7 +46,9 @@ end
 
 begin "build: sanitizers"
 build="$top/build/asan"
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_SANITIZE=ON -DQM_BUILD_BENCH=OFF
+# The benchmarks are built too (they are small), so one that stops compiling
+# fails the run; they are run by hand.
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_SANITIZE=ON -DQM_BUILD_BENCH=ON
 cmake --build "$build"
 end
 

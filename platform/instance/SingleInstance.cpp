@@ -313,11 +313,13 @@ InstanceClaim claimSingleInstance(const std::vector<std::string>& arguments, con
         ::close(lockFd);
         // Whatever listens in a folder others may enter is not trusted.
         if (state == FolderState::NotPrivate)
-            return {InstanceRole::Failed, InstanceProblem::FolderNotPrivate, folder,
-                    "Quillmark is running; " + message};
+            return {InstanceRole::Failed, InstanceProblem::FolderNotPrivate, folder, "Quillmark is running; " + message,
+                    true};
         std::vector<std::string> items{workingFolder};
         items.insert(items.end(), arguments.begin(), arguments.end());
-        return handOver(socketPath, items);
+        InstanceClaim claim = handOver(socketPath, items);
+        claim.otherRunning = true;
+        return claim;
     }
     g_listener.lockFd = lockFd;
     if (state == FolderState::NotPrivate)

@@ -47,6 +47,9 @@ struct InstanceClaim
     std::string path;
     // What went wrong, in words for the log; empty when all went well.
     std::string message;
+    // A program of this user holds the lock, so one is known to run; false
+    // where the lock could not be looked at (it is not a file of ours).
+    bool otherRunning = false;
 };
 
 inline constexpr size_t kMaxHandOverBytes = 1u << 20;

@@ -6,6 +6,7 @@
 // to run when they differ from its own table, so the two lists cannot drift apart.
 // Every file is read back and checked before the tool reports success.
 #include "resources/images/ImageTable.h"
+#include "resources/images/Painters.h"
 
 #include <juce_core/juce_core.h>
 #include <juce_graphics/juce_graphics.h>
@@ -62,13 +63,34 @@ bool verify(const qm::images::ImageSpec& spec, const juce::File& file)
     }
     return true;
 }
+
+// "--icon <file> <size>": the program's icon, square, at one size.
+int drawIcon(const char* path, const char* sizeText)
+{
+    const int size = juce::String(sizeText).getIntValue();
+    if (size < 16 || size > 1024)
+    {
+        fail("icon size " + juce::String(sizeText) + " is not between 16 and 1024");
+        return 2;
+    }
+    const juce::File file(juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(path)));
+    if (!file.getParentDirectory().createDirectory())
+    {
+        fail("cannot create " + file.getParentDirectory().getFullPathName());
+        return 1;
+    }
+    const qm::images::ImageSpec spec{"AppIcon", size, size, 1, false, qm::images::paint::appIcon};
+    return writePng(qm::images::renderImage(spec), file) && verify(spec, file) ? 0 : 1;
+}
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc == 4 && juce::String(argv[1]) == "--icon")
+        return drawIcon(argv[2], argv[3]);
     if (argc < 2)
     {
-        fail("usage: qm_image_generator <output folder> <name>...");
+        fail("usage: qm_image_generator <output folder> <name>... | --icon <file> <size>");
         return 2;
     }
     const juce::File folder(juce::File::getCurrentWorkingDirectory().getChildFile(juce::String::fromUTF8(argv[1])));

@@ -82,6 +82,9 @@ QM_PAINTER(infoPageButtonBackground);
 QM_PAINTER(noPicture);
 QM_PAINTER(about);
 QM_PAINTER(logo);
+// The program's icon (desktop menu, window), square at any size: the logo's
+// quill and burst of sound on the about art's dark ground.
+QM_PAINTER(appIcon);
 
 #undef QM_PAINTER
 } // namespace qm::images::paint

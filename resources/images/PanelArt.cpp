@@ -2,6 +2,7 @@
 #include "resources/images/Painters.h"
 #include "resources/images/SongListColumns.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace qm::images::paint
@@ -359,6 +360,39 @@ void logo(Graphics& g, int, int width, int height)
         g.setColour(palette::accentLight.interpolatedWith(palette::accent, (float)i / 7.0f).withAlpha(0.9f));
         g.fillRoundedRectangle(Rect(step * 0.55f, bh).withCentre({x0 + step * ((float)i + 0.5f), h * 0.5f}), 1.0f);
     }
+}
+
+void appIcon(Graphics& g, int, int width, int height)
+{
+    const Rect r = Rect(0.0f, 0.0f, (float)width, (float)height);
+    const float s = std::min(r.getWidth(), r.getHeight());
+    const Rect tile = Rect(s, s).withCentre(r.getCentre()).reduced(s * 0.04f);
+    const float corner = s * 0.18f;
+    g.setGradientFill(
+        ColourGradient(Colour(0xFF1A2533), 0.0f, tile.getY(), Colour(0xFF232A31), 0.0f, tile.getBottom(), false));
+    g.fillRoundedRectangle(tile, corner);
+    // The about art's glow, behind the sound.
+    const Pt glow(tile.getX() + tile.getWidth() * 0.7f, tile.getY() + tile.getHeight() * 0.45f);
+    g.setGradientFill(ColourGradient(palette::accent.withAlpha(0.5f), glow.x, glow.y, palette::accent.withAlpha(0.0f),
+                                     glow.x + tile.getWidth() * 0.55f, glow.y, true));
+    g.fillRoundedRectangle(tile, corner);
+    g.setColour(palette::accentDark);
+    g.drawRoundedRectangle(tile.reduced(0.5f), corner, std::max(1.0f, s * 0.02f));
+
+    // A burst of sound along the lower half, as in the logo.
+    static constexpr float bars[] = {0.3f, 0.55f, 0.85f, 1.0f, 0.7f, 0.45f};
+    const Rect band = tile.reduced(tile.getWidth() * 0.14f);
+    const float step = band.getWidth() / 6.0f;
+    const float baseline = band.getY() + band.getHeight() * 0.72f;
+    for (int i = 0; i < 6; ++i)
+    {
+        const float bh = band.getHeight() * 0.5f * bars[i];
+        g.setColour(palette::accentLight.interpolatedWith(palette::accent, (float)i / 5.0f).withAlpha(0.9f));
+        g.fillRoundedRectangle(Rect(step * 0.55f, bh).withCentre({band.getX() + step * ((float)i + 0.5f), baseline}),
+                               std::max(0.5f, step * 0.15f));
+    }
+    // The quill over it.
+    glyphQuill(g, Rect(band.getX(), band.getY(), band.getWidth() * 0.8f, band.getHeight() * 0.95f), Colour(0xF2FFFFFF));
 }
 
 void about(Graphics& g, int, int width, int height)

@@ -12,7 +12,10 @@ add_test(NAME Monkey.SeededRandomInput
 # It takes about 80 s on a quiet machine and 330 s on a loaded two-core one;
 # its time-out is three times that, as for the other long tests (it finds a
 # stuck program by itself well before).
-set_tests_properties(Monkey.SeededRandomInput PROPERTIES LABELS gui TIMEOUT 1000 COST 140)
+# The program sees the tests' own sound configuration, as the test mains set
+# it (tests/support/SoundSetUp.h).
+set_tests_properties(Monkey.SeededRandomInput PROPERTIES LABELS gui TIMEOUT 1000 COST 140
+  ENVIRONMENT ALSA_CONFIG_PATH=${CMAKE_SOURCE_DIR}/tests/support/alsa-tests.conf)
 # The program's quit test sends the close message through the same helper.
 if(TARGET test_ui_gui)
   add_dependencies(test_ui_gui qm_monkey_windows)

@@ -2,6 +2,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include "tests/support/MinimalApplication.h"
+#include "tests/support/SoundSetUp.h"
 #include "tests/support/TestWatchdog.h"
 
 #include <clocale>
@@ -9,6 +10,7 @@
 
 int main(int argc, char** argv)
 {
+    qm::test::useTestSoundConfiguration();
     std::setlocale(LC_ALL, "C.UTF-8");
     qm::test::InstallMinimalApplication();
     juce::ScopedJuceInitialiser_GUI juceInit;

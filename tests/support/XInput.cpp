@@ -4,6 +4,7 @@
 
 #include "tests/support/MessageLoop.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestWatchdog.h"
 
 namespace qm::test::xinput
 {
@@ -86,6 +87,8 @@ std::string findWindow(const std::string& name, int seconds)
 {
     if (!HaveXdotool())
         return {};
+    if (seconds <= 0)
+        seconds = static_cast<int>(TestWatchdog::limitFromEnvironment().count() / 2);
     std::string found;
     const auto deadline = juce::Time::getMillisecondCounter() + juce::uint32(seconds) * 1000;
     while (found.empty() && juce::Time::getMillisecondCounter() < deadline)
@@ -96,7 +99,7 @@ std::string findWindow(const std::string& name, int seconds)
         if (found.empty())
             juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
     }
-    EXPECT_FALSE(found.empty()) << "no window named " << name;
+    EXPECT_FALSE(found.empty()) << "no window named " << name << " within " << seconds << " s";
     return found;
 }
 

@@ -20,8 +20,11 @@ std::string windowId(const juce::Component& component);
 bool xdotool(const std::string& arguments);
 
 // The id of the first window whose name is exactly `name`, waiting for it
-// up to `seconds`; empty (with a test failure) when none appears.
-std::string findWindow(const std::string& name, int seconds = 10);
+// up to `seconds`; empty (with a test failure) when none appears. Without
+// `seconds` the wait is half the test's own limit (QM_TEST_LIMIT_SECONDS, as
+// the watchdog takes it): another program's window may take that long to come
+// on a loaded machine, and the wait still fails before the watchdog does.
+std::string findWindow(const std::string& name, int seconds = 0);
 
 // Gives the window of the component the X input focus and waits until the
 // framework knows it; the component focused inside the window stays.

@@ -36,10 +36,9 @@ juce::String boxText(const char* key, const juce::String& path = {})
 {
     return Tavrel::uiText(key).replace("%1", path).replace("##", "\n");
 }
+} // namespace
 
-// What the user is told about the guard's refusal; empty when there is
-// nothing to tell.
-juce::String claimText(const qm::platform::InstanceClaim& claim)
+juce::String CTVApp::claimText(const qm::platform::InstanceClaim& claim)
 {
     using qm::platform::InstanceProblem;
     const juce::String path = juce::String::fromUTF8(claim.path.c_str());
@@ -57,11 +56,12 @@ juce::String claimText(const qm::platform::InstanceClaim& claim)
     case InstanceProblem::NoAnswer:
         return boxText("Other_InstanceNoAnswer");
     }
+    // Only a held lock tells that a program runs; a lock that is not ours
+    // tells nothing.
     if (claim.role == qm::platform::InstanceRole::Failed)
-        text = boxText("Other_InstanceAlreadyRunning") + "\n\n" + text;
+        text = boxText(claim.otherRunning ? "Other_InstanceAlreadyRunning" : "Other_InstanceStartEnds") + "\n\n" + text;
     return text;
 }
-} // namespace
 
 void CTVApp::setStart(std::vector<std::string> arguments, std::string workingFolder, qm::platform::InstanceClaim claim)
 {
@@ -108,6 +108,11 @@ void CTVApp::initialise(const juce::String&)
         // Another program may be running: nothing of its settings or
         // recovery files is touched, only the reason is shown.
         refusedStart = true;
+        // A quit signal ends the box's modal loop as it ends the main
+        // window's.
+        wakeFd = qm::platform::messageWakeFd();
+        if (wakeFd >= 0)
+            juce::LinuxEventLoop::registerFdCallback(wakeFd, [this](int) { answerWake(); });
         CTVResourceManager::GetInstance();
         if (CTVLookAndFeel* look = CTVLookAndFeel::GetInstance())
             juce::LookAndFeel::setDefaultLookAndFeel(look);
@@ -152,10 +157,20 @@ void CTVApp::initialise(const juce::String&)
 
 void CTVApp::showStartProblems()
 {
+    // Told once; the program then runs without them.
+    const CTVPreferences* preferences = CTVPreferences::GetStoredInstance();
+    const juce::String unwritable =
+        Tavrel::unwritableSettingsFolder(preferences != nullptr && preferences->IsOpen(),
+                                         CHfcPreferences::GetSettingsFile(), CTVHost::GetRecoveryFolder());
+    if (unwritable.isNotEmpty())
+        showOkMessageBox(juce::MessageBoxIconType::WarningIcon, getApplicationName(),
+                         boxText("Other_SettingsNotKept", unwritable));
     const juce::String guard = claimText(g_startClaim);
     if (guard.isNotEmpty())
         showOkMessageBox(juce::MessageBoxIconType::WarningIcon, getApplicationName(), guard);
-    if (host != nullptr && host->GetRefusedRecoveryFile().isNotEmpty())
+    // Where the settings or recovery folder cannot be written, a refused
+    // recovery file was told of with the folder: no file was planted there.
+    if (host != nullptr && host->GetRefusedRecoveryFile().isNotEmpty() && unwritable.isEmpty())
         showOkMessageBox(juce::MessageBoxIconType::WarningIcon, getApplicationName(),
                          boxText("Other_InstanceFileNotOurs", host->GetRefusedRecoveryFile()));
 }
@@ -190,6 +205,9 @@ void CTVApp::shutdown()
 {
     if (refusedStart)
     {
+        if (wakeFd >= 0)
+            juce::LinuxEventLoop::unregisterFdCallback(wakeFd);
+        wakeFd = -1;
         juce::LookAndFeel::setDefaultLookAndFeel(nullptr);
         CTVLookAndFeel::Release();
         CTVResourceManager::Release();

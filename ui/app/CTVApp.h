@@ -63,6 +63,10 @@ public:
     static void setStart(std::vector<std::string> arguments, std::string workingFolder,
                          qm::platform::InstanceClaim claim);
 
+    // What the user is told about the single-instance guard's answer, in
+    // the string table's language; empty when there is nothing to tell.
+    static juce::String claimText(const qm::platform::InstanceClaim& claim);
+
 private:
     // A quit signal or a later start woke the message loop.
     void answerWake();

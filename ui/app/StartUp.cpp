@@ -70,6 +70,19 @@ void handleCommandLineFiles(const juce::StringArray& files, CTVHost& host, CTVMa
         window->filesDropped(files, 0, 0);
 }
 
+juce::String unwritableSettingsFolder(bool settingsOpen, const juce::File& settingsFile,
+                                      const juce::File& recoveryFolder)
+{
+    // The settings are saved through a temporary file beside them, so their
+    // folder must take new files too, not only the file itself.
+    const juce::File settingsFolder = settingsFile.getParentDirectory();
+    if (!settingsOpen || !settingsFolder.isDirectory() || !settingsFolder.hasWriteAccess())
+        return settingsFolder.getFullPathName();
+    if (!recoveryFolder.createDirectory().wasOk() || !recoveryFolder.hasWriteAccess())
+        return recoveryFolder.getFullPathName();
+    return {};
+}
+
 void deleteLeftovers(const juce::File& temporaryFolder, const juce::StringArray& folders)
 {
     if (temporaryFolder.isDirectory())

@@ -28,6 +28,13 @@ juce::StringArray commandLineFiles(const std::vector<std::string>& arguments, co
 // window as if dropped on it; none does nothing.
 void handleCommandLineFiles(const juce::StringArray& files, CTVHost& host, CTVMainWindow* window);
 
+// The folder that keeps this run's settings or recovery files and cannot be
+// written (the settings' folder first), or an empty path when both can.
+// `settingsOpen` says whether the settings file opened; the recovery folder
+// is made when it does not exist yet.
+juce::String unwritableSettingsFolder(bool settingsOpen, const juce::File& settingsFile,
+                                      const juce::File& recoveryFolder);
+
 // After a crash: removes the leftover disc images of the temporary folder
 // (whole, without following links) and the leftover temporary files
 // "TavrelTempFile.???.tmp" of each folder (not recursively; a folder of that

@@ -4,6 +4,7 @@
 #include "app/commands/ActionManagerCommand.h"
 #include "app/commands/CommandManager.h"
 #include "app/commands/SongListActions.h"
+#include "app/core/CBJXResource.h"
 #include "app/core/CTVPreferences.h"
 #include "app/host/CTVHost.h"
 #include "app/songlist/SongListFlows.h"
@@ -14,6 +15,7 @@
 #include "ui/windows/DialogStacking.h"
 
 #include "platform/x11/DesktopWindowRoles.h"
+#include "platform/x11/WindowName.h"
 #include "platform/x11/WindowSizeHints.h"
 
 namespace
@@ -137,6 +139,7 @@ CTVMainWindow::CTVMainWindow(CTVHost& host)
     // native title bar, at the corner and the framework's first size, and a
     // window manager may keep that place or take a minimise meanwhile.
     addToDesktop();
+    publishNameAndIcon();
     // Also when the place above was the window's already (no move to come
     // back here): the window manager reads the hints when it maps the window.
     keepSizeHints();
@@ -205,6 +208,21 @@ void CTVMainWindow::transportStateChanged(CTVHost*, int)
 void CTVMainWindow::songListPathChanged(CTVHost* host, const juce::File& path)
 {
     setName(captionFor(path, host != nullptr && host->IsModified()));
+    publishNameAndIcon();
+}
+
+void CTVMainWindow::publishNameAndIcon()
+{
+    juce::ComponentPeer* peer = getPeer();
+    if (peer == nullptr)
+        return;
+    // Without a connection of its own the title stays in WM_NAME only, which
+    // every window manager still reads.
+    (void)qm::platform::setDesktopWindowName(reinterpret_cast<qm::platform::NativeWindow>(peer->getNativeHandle()),
+                                             getName().toStdString());
+    if (CBJXResource* resources = CBJXResource::GetStoredInstance())
+        if (const juce::Image icon = resources->LoadImage("AppIcon", "png"); icon.isValid())
+            peer->setIcon(icon);
 }
 
 bool CTVMainWindow::isInterestedInFileDrag(const juce::StringArray&)

@@ -111,6 +111,9 @@ private:
     // window manager's first moves of the window, and never without a
     // window manager. A window at rest is thus woken by no refresh.
     void endFrameWatchIfDone();
+    // Gives the window's peer the program's icon and its title as the
+    // desktop's UTF-8 title property (the framework sets only WM_NAME).
+    void publishNameAndIcon();
 
     CTVHost& m_host;
     std::unique_ptr<Tavrel::MenuBarManager> m_menus;

@@ -84,6 +84,7 @@ TEST(SingleInstance, ALinkedLockIsRefused)
     EXPECT_EQ(claim.role, InstanceRole::Failed);
     EXPECT_EQ(claim.problem, InstanceProblem::FileNotOurs);
     EXPECT_EQ(claim.path, (runtime.folder() / "instance.lock").string());
+    EXPECT_FALSE(claim.otherRunning) << "whether a program runs cannot be told";
     EXPECT_FALSE(fs::exists(runtime.folder() / "made-by-the-start"));
 }
 
@@ -99,6 +100,7 @@ TEST(SingleInstance, AnOpenFolderStillFindsTheRunningProgram)
         EXPECT_EQ(claim.role, InstanceRole::Failed);
         EXPECT_EQ(claim.problem, InstanceProblem::FolderNotPrivate);
         EXPECT_EQ(claim.path, runtime.folder().string());
+        EXPECT_TRUE(claim.otherRunning);
         EXPECT_FALSE(hasWaitingConnection(listener)) << "nothing is sent into an open folder";
         ::close(listener);
     }
@@ -126,6 +128,7 @@ TEST(SingleInstance, HandsOverOnlyToAProgramOfThisUser)
         const auto claim = runtime.Claim();
         EXPECT_EQ(claim.role, InstanceRole::Failed);
         EXPECT_EQ(claim.problem, InstanceProblem::FileNotOurs);
+        EXPECT_TRUE(claim.otherRunning) << "its lock is held";
         EXPECT_FALSE(hasWaitingConnection(elsewhere));
         ::close(elsewhere);
     }

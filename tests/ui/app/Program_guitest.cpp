@@ -227,4 +227,99 @@ TEST_F(Program, AnOpenRuntimeFolderIsShownAndALaterStartEnds)
     EXPECT_EQ(Finish(), 0);
     EXPECT_EQ(NormalQuit(), 1);
 }
+
+// The usage and the version are printed on standard output without a window
+// and without asking a running program (the runtime folder is not even made);
+// a start that cannot open its display says which one on standard error and
+// ends with 1 instead of crashing in its first window.
+TEST_F(Program, UsageVersionAndNoDisplay)
+{
+    // A display number with no server behind it.
+    int free = 4000;
+    while (fs::exists("/tmp/.X11-unix/X" + std::to_string(free)))
+        ++free;
+    const std::string missing = ":" + std::to_string(free);
+    const std::string usage = "Usage: Quillmark [FILE...]\n";
+    const struct
+    {
+        std::string environment;
+        std::string arguments;
+        int status;
+        std::string outStart;
+        std::string err;
+    } cases[] = {
+        {"", "--help", 0, usage, ""},
+        {"", "-h x.wav", 0, usage, ""},
+        {"", "--version", 0, "Quillmark 1.0.0\n", ""},
+        {"DISPLAY=" + missing, "--version", 0, "Quillmark 1.0.0\n", ""},
+        {"DISPLAY=" + missing, "x.wav", 1, "", "Quillmark: cannot open display " + missing + "\n"},
+    };
+    const fs::path out = home.path() / "stdout";
+    const fs::path err = home.path() / "stderr";
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.environment + " " + c.arguments);
+        // A program that opens its window instead runs into the time-out.
+        const int status =
+            qm::test::runCommand("cd " + qm::test::shellQuote(home.path().string()) + " && " + c.environment +
+                                 " timeout 30 " + qm::test::shellQuote(QM_PROGRAM) + " " + c.arguments + " >" +
+                                 qm::test::shellQuote(out.string()) + " 2>" + qm::test::shellQuote(err.string()));
+        EXPECT_EQ(status, c.status);
+        const std::string printed = Read(out);
+        EXPECT_EQ(printed.substr(0, c.outStart.size()), c.outStart);
+        EXPECT_EQ(printed.empty(), c.outStart.empty());
+        EXPECT_EQ(Read(err), c.err);
+        EXPECT_FALSE(fs::exists(runtime.path() / "quillmark")) << "no running program was looked for";
+    }
+    Start("--help");
+    EXPECT_EQ(Finish(), 0);
+    const std::string printed = Log();
+    EXPECT_NE(printed.find("QUILLMARK_CD_IMAGES"), std::string::npos) << printed;
+    EXPECT_NE(printed.find("XDG_CONFIG_HOME"), std::string::npos) << printed;
+}
+
+// A start that ends with a box (here at a lock planted as a link) ends at
+// SIGTERM and SIGINT as the main window does, without the box being answered,
+// and still with the status of a refused start.
+TEST_F(Program, ARefusedStartEndsAtAQuitSignal)
+{
+    fs::create_directories(runtime.path() / "quillmark");
+    fs::permissions(runtime.path() / "quillmark", fs::perms::owner_all, fs::perm_options::replace);
+    fs::create_symlink(home.path() / "elsewhere", runtime.path() / "quillmark" / "instance.lock");
+    for (const char* signal : {"TERM", "INT"})
+    {
+        SCOPED_TRACE(signal);
+        Start();
+        ASSERT_FALSE(Box().empty());
+        Capture(std::string("refused-start-sig") + signal);
+        Kill(signal);
+        EXPECT_EQ(Finish(), 1);
+    }
+    EXPECT_FALSE(fs::exists(home.path() / "elsewhere")) << "the link was not followed";
+}
+
+// A settings folder that cannot be made is told once at start-up, naming it;
+// the program then runs and quits as it does otherwise.
+TEST_F(Program, AnUnwritableSettingsFolderIsTold)
+{
+    std::ofstream(home.path() / "blocked") << "a file where a folder should be";
+    qm::test::ScopedEnv config("XDG_CONFIG_HOME", (home.path() / "blocked" / "config").string());
+    Start();
+    const std::string box = Box();
+    ASSERT_FALSE(box.empty());
+    Capture("settings-not-kept");
+    Keys(box, "Return");
+    const std::string window = Window();
+    ASSERT_FALSE(window.empty());
+    // Told once: the box goes, and no other comes after it.
+    const auto boxes = [] {
+        return qm::test::runCommandOutput("xdotool search --onlyvisible --name '^QUILLMARK$' | wc -l");
+    };
+    EXPECT_TRUE(qm::test::PumpUntil([&] { return boxes() == "0\n"; }, 20));
+    qm::test::PumpFor(2000);
+    Capture("settings-not-kept-answered");
+    EXPECT_EQ(boxes(), "0\n") << "told once";
+    EXPECT_TRUE(QuitByShortcut(window, 60));
+    EXPECT_EQ(Finish(), 0);
+}
 } // namespace

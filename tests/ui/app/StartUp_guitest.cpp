@@ -6,9 +6,12 @@
 #include <sstream>
 
 #include "app/songlist/SongListFile.h"
+#include "tests/support/LanguageSwitch.h"
 #include "tests/support/TempFolder.h"
 #include "tests/ui/app/WindowManager.h"
 #include "tests/ui/export/ExportUiFixture.h"
+#include "ui/app/CTVApp.h"
+#include "ui/app/CommandLineRequest.h"
 #include "ui/app/StartUp.h"
 #include "ui/main/CTVMainWindow.h"
 
@@ -33,6 +36,77 @@ TEST(CommandLine, ArgumentsAreNames)
     };
     for (const auto& c : cases)
         EXPECT_EQ(Tavrel::commandLineFiles(c.arguments, here), c.files) << c.arguments.joinIntoString("|");
+}
+
+// Only the first argument can ask for the usage or the version; every other
+// argument, and any other spelling, is a file name.
+TEST(CommandLine, UsageAndVersionRequests)
+{
+    using Tavrel::StartRequest;
+    const struct
+    {
+        std::vector<std::string> arguments;
+        StartRequest request;
+    } cases[] = {
+        {{}, StartRequest::Run},
+        {{"--help"}, StartRequest::Help},
+        {{"-h", "a.wav"}, StartRequest::Help},
+        {{"--version"}, StartRequest::Version},
+        {{"a.wav", "--help"}, StartRequest::Run},
+        {{"./-h"}, StartRequest::Run},
+        {{"--HELP"}, StartRequest::Run},
+        {{"--versions"}, StartRequest::Run},
+        {{"-help"}, StartRequest::Run},
+        {{""}, StartRequest::Run},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Tavrel::startRequest(c.arguments), c.request) << (c.arguments.empty() ? "" : c.arguments[0]);
+    EXPECT_EQ(Tavrel::versionText(), "Quillmark 1.0.0\n");
+}
+
+// A refused start says that a program runs only where its lock is held; a
+// lock that is not ours (a planted link, another user's file) tells nothing of
+// the kind. Every refusal names the file and says that the start ends.
+TEST(StartRefusal, AlreadyRunningOnlyWhenTheLockIsHeld)
+{
+    using namespace qm::platform;
+    const std::string lock = "/r/quillmark/instance.lock";
+    const std::string socket = "/r/quillmark/instance.sock";
+    const struct
+    {
+        InstanceClaim claim;
+        bool saysRunning;
+    } cases[] = {
+        {{InstanceRole::Failed, InstanceProblem::FileNotOurs, lock, "m", false}, false},
+        {{InstanceRole::Failed, InstanceProblem::FileNotOurs, socket, "m", true}, true},
+        {{InstanceRole::Failed, InstanceProblem::FolderNotPrivate, "/r/quillmark", "m", false}, false},
+        {{InstanceRole::Failed, InstanceProblem::FolderNotPrivate, "/r/quillmark", "m", true}, true},
+    };
+    const struct
+    {
+        const char* locale;
+        const char* running;
+        const char* ends;
+    } languages[] = {
+        {qm::test::LanguageSwitch::kEnglish, "already running", "without opening its files"},
+        {qm::test::LanguageSwitch::kJapanese, "すでに実行中", "ファイルを開かずに終了"},
+    };
+    for (const auto& language : languages)
+    {
+        qm::test::LanguageSwitch switched(language.locale);
+        for (const auto& c : cases)
+        {
+            const juce::String text = CTVApp::claimText(c.claim);
+            EXPECT_EQ(text.contains(juce::String::fromUTF8(language.running)), c.saysRunning) << text;
+            EXPECT_TRUE(text.contains(juce::String::fromUTF8(language.ends))) << text;
+            EXPECT_TRUE(text.contains(juce::String(c.claim.path))) << text;
+        }
+        // A first start in an open folder runs: it is only told about the
+        // folder.
+        const juce::String first =
+            CTVApp::claimText({InstanceRole::First, InstanceProblem::FolderNotPrivate, "/r/quillmark", "m"});
+        EXPECT_FALSE(first.contains(juce::String::fromUTF8(language.ends))) << first;
+    }
 }
 
 // Arguments come as bytes: a name that is not valid UTF-8 (an overlong NUL
@@ -93,6 +167,38 @@ TEST(Leftovers, OnlyTheProgramsOwn)
     EXPECT_FALSE(fs::is_symlink(t / "TavrelTempFile.lnk.tmp")) << "the link goes";
     EXPECT_TRUE(fs::exists(elsewhere.path() / "target" / "keep.bin")) << "its target stays";
     EXPECT_TRUE(fs::is_symlink(t / "TavrelDiscImage_20240101120001")) << "a linked image is no image of ours";
+}
+
+// The folder a run cannot keep its settings or recovery files in is named:
+// the settings' first; a recovery folder that can be made is made.
+TEST(StartProblems, UnwritableSettingsFolder)
+{
+    namespace fs = std::filesystem;
+    qm::test::TempFolder temp;
+    const fs::path t = temp.path();
+    fs::create_directories(t / "config" / "Quillmark");
+    std::ofstream(t / "file") << "x";
+    const auto file = [](const fs::path& path) { return juce::File(juce::String(path.string())); };
+    const juce::File settings = file(t / "config" / "Quillmark" / "Quillmark.settings");
+    const juce::File blockedSettings = file(t / "file" / "Quillmark" / "Quillmark.settings");
+    const juce::File recovery = file(t / "config" / "Tavrel");
+    const juce::File blockedRecovery = file(t / "file" / "Tavrel");
+    const struct
+    {
+        bool open;
+        juce::File settings;
+        juce::File recovery;
+        juce::String named;
+    } cases[] = {
+        {true, settings, recovery, {}},
+        {false, settings, recovery, settings.getParentDirectory().getFullPathName()},
+        {true, blockedSettings, recovery, blockedSettings.getParentDirectory().getFullPathName()},
+        {true, settings, blockedRecovery, blockedRecovery.getFullPathName()},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Tavrel::unwritableSettingsFolder(c.open, c.settings, c.recovery), c.named)
+            << c.open << " " << c.settings.getFullPathName() << " " << c.recovery.getFullPathName();
+    EXPECT_TRUE(fs::is_directory(t / "config" / "Tavrel"));
 }
 
 TEST(MainWindowPlace, Centring)
