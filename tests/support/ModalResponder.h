@@ -85,6 +85,16 @@ public:
     {
         return [key](juce::Component& modal, ModalResponder& responder) { responder.sendKey(modal, key); };
     }
+    // The same, with the key held down for a moment as a hand holds it: the
+    // program handles the key's press before its release comes (a key sent
+    // at once is released before the program has looked at its press).
+    static Action holdKey(const std::string& key)
+    {
+        return [key](juce::Component& modal, ModalResponder& responder) {
+            responder.m_hold = true;
+            responder.sendKey(modal, key);
+        };
+    }
 
     // Only modal windows the test accepts are answered; others (an open
     // sheet, a session's progress window) are waited past.
@@ -95,6 +105,9 @@ public:
     // The answered window has left the modal stack (or was deleted).
     bool gone() const { return m_gone; }
     const Seen& seen() const { return m_seen; }
+    // The last key's sender has ended: the key is with the X server, and a
+    // held key has been let go.
+    bool keySent() const { return m_delivered.existsAsFile(); }
 
     // Ends every modal loop with a failure that shows what was modal.
     void fail(const std::string& why)
@@ -132,8 +145,9 @@ private:
         m_delivered.deleteFile();
         m_ticksSinceDelivered = 0;
         const std::string id = xinput::windowId(modal);
-        runCommand("((timeout 10 xdotool windowfocus --sync " + id + " && xdotool key --clearmodifiers " + key +
-                   "); touch " + shellQuote(m_delivered.getFullPathName().toStdString()) + ") >/dev/null 2>&1 &");
+        const std::string keys = m_hold ? "keydown " + key + " sleep 0.15 keyup " + key : "key --clearmodifiers " + key;
+        runCommand("((timeout 10 xdotool windowfocus --sync " + id + " && xdotool " + keys + "); touch " +
+                   shellQuote(m_delivered.getFullPathName().toStdString()) + ") >/dev/null 2>&1 &");
         if (&modal != m_window.getComponent())
             return;
         if (m_key != key)
@@ -235,6 +249,7 @@ private:
     std::function<bool(juce::Component&)> m_accept;
     juce::Component::SafePointer<juce::Component> m_window;
     std::string m_key;
+    bool m_hold = false;
     int m_keyTries = 0;
     // Made by the sender once the key is with the X server.
     juce::File m_delivered;

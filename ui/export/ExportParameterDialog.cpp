@@ -4,16 +4,12 @@
 #include "session/parameters/ExportParameter.h"
 #include "ui/look/CTVLookAndFeel.h"
 #include "ui/widgets/LabelWithInlineEditor.h"
-#include "ui/windows/DialogStacking.h"
 
 namespace Tavrel
 {
 ExportParameterDialog::ExportParameterDialog(const juce::String& title, const juce::String& message)
-    : juce::AlertWindow(title, message, juce::MessageBoxIconType::NoIcon)
+    : DialogAlertWindow(title, message, juce::MessageBoxIconType::NoIcon)
 {
-    getProperties().set(CTVLookAndFeel::kAlertMessageProperty, message);
-    // A modal dialog of the main window from its first showing.
-    DialogStacking::markAsDialog(*this, true);
 }
 
 ExportParameterDialog::~ExportParameterDialog()

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include "ui/windows/MessageBoxes.h"
+
 #include <memory>
 #include <vector>
 
@@ -14,8 +16,8 @@ class ExportParameter;
 // and OK and Cancel. A change in a row reaches its parameter set at once;
 // revert puts every row's item back to its text when the row was added. The
 // parameter sets must outlive the dialog (it unbinds its controls from them
-// when it goes). Message thread.
-class ExportParameterDialog : public juce::AlertWindow, public juce::Button::Listener
+// when it goes). A dialog of the main window, placed over it. Message thread.
+class ExportParameterDialog : public DialogAlertWindow, public juce::Button::Listener
 {
 public:
     static constexpr int kRowWidth = 232;

@@ -1,6 +1,7 @@
 #include "ui/look/CTVLookAndFeel.h"
 
 #include "app/core/CBJXResource.h"
+#include "app/core/TextFormatting.h"
 #include "platform/fonts/FaceCoverage.h"
 
 namespace
@@ -22,6 +23,15 @@ constexpr FrameworkText kFrameworkTexts[] = {
     {"Documents", "Juce_Documents"},
     {"Desktop", "Juce_Desktop"},
     {"file:", "Juce_File"},
+    // The file browser's save button, the chooser's New Folder button, the
+    // box it opens and its failure, and the tooltip of the button that goes
+    // up a folder.
+    {"Save", "Juce_Save"},
+    {"New Folder", "Juce_NewFolder"},
+    {"Please enter the name for the folder", "Juce_NewFolderPrompt"},
+    {"Create Folder", "Juce_CreateFolder"},
+    {"Couldn't create the folder!", "Juce_CannotCreateFolder"},
+    {"Go up to parent directory", "Juce_GoUp"},
 };
 
 juce::String translationLine(const juce::String& english, const juce::String& translated)
@@ -58,8 +68,10 @@ CTVLookAndFeel::CTVLookAndFeel()
 
     m_translations = "language: " + CBJXResource::GetString("Common_LanguageName") +
                      "\ncountries: " + CBJXResource::GetString("Common_Language") + "\n\n";
+    // A text the table lacks stays the framework's, rather than a blank.
     for (const auto& text : kFrameworkTexts)
-        m_translations += translationLine(text.english, CBJXResource::GetString(text.key));
+        if (const juce::String translated = CBJXResource::GetString(text.key); translated.isNotEmpty())
+            m_translations += translationLine(text.english, translated);
     m_translations +=
         translationLine("Home folder", juce::File::getSpecialLocation(juce::File::userHomeDirectory).getFileName());
     installTranslations();
@@ -119,6 +131,12 @@ juce::Font CTVLookAndFeel::fontForText(const juce::String& text, const juce::Fon
     juce::Font fallback(font);
     fallback.setTypefaceName(kJapaneseFace);
     return fallback;
+}
+
+juce::String CTVLookAndFeel::menuKeyText(const juce::String& frameworkText)
+{
+    // The framework writes a key without modifiers as "shortcut: 'F'".
+    return describeKeyPress(frameworkText.replace("shortcut: ", "")).trim();
 }
 
 juce::Typeface::Ptr CTVLookAndFeel::getTypefaceForFont(const juce::Font& font)
@@ -522,13 +540,12 @@ void drawMenuItem(juce::LookAndFeel& lookAndFeel, juce::Graphics& g, const juce:
     }
 
     drawFittedText(g, text, {leftBorder, 0, right - leftBorder, height}, juce::Justification::centredLeft, 1);
-    if (shortcutKeyText.isNotEmpty())
+    if (const juce::String keys = CTVLookAndFeel::menuKeyText(shortcutKeyText); keys.isNotEmpty())
     {
         auto smaller = font;
         smaller.setHeight(font.getHeight() * 0.75f);
         g.setFont(smaller);
-        g.drawText(shortcutKeyText, leftBorder, 0, right - leftBorder - 3, height, juce::Justification::centredRight,
-                   true);
+        g.drawText(keys, leftBorder, 0, right - leftBorder - 3, height, juce::Justification::centredRight, true);
     }
 }
 } // namespace

@@ -12,9 +12,12 @@ class CTVLookAndFeel : public juce::LookAndFeel_V2, public CBJXSingleton<CTVLook
 {
 public:
     // The faces that stand in for the system's: the sans-serif face of
-    // English texts and the GUI face of Japanese ones.
+    // English texts and the GUI face of Japanese ones. The Japanese face is
+    // the proportional one of its family, so that Latin names and digits in
+    // the Japanese interface are spaced as in the English one (its sibling
+    // "IPAGothic" gives every Latin letter the same width).
     static constexpr const char* kLatinFace = "Liberation Sans";
-    static constexpr const char* kJapaneseFace = "IPAGothic";
+    static constexpr const char* kJapaneseFace = "IPAPGothic";
     // The height of one line of a menu bar, in pixels.
     static constexpr int kMenuBarHeight = 20;
 
@@ -33,6 +36,11 @@ public:
     // draws a box for a missing glyph instead of falling back). Every place
     // that draws the user's own text asks this. Message thread.
     static juce::Font fontForText(const juce::String& text, const juce::Font& font);
+    // A popup menu's text of an item's keys (the framework's spelling:
+    // "spacebar", "shortcut: 'F'", "ctrl + S") in the spelling of the list of
+    // shortcut keys ("Space" of the string table, "F", "Ctrl + S"), so that a
+    // key has one name wherever it is shown.
+    static juce::String menuKeyText(const juce::String& frameworkText);
     // The property under which the program's alert windows keep their
     // message (the framework's window does not give it back), so that the
     // box is drawn in a face that has the message's characters.

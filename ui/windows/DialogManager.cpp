@@ -5,6 +5,7 @@
 #include "app/host/CTVHost.h"
 #include "ui/look/UiText.h"
 #include "ui/picture/EmbeddedImagePreviewComponent.h"
+#include "ui/windows/DialogPlacement.h"
 #include "ui/windows/DialogStacking.h"
 #include "ui/windows/MessageBoxes.h"
 
@@ -36,44 +37,25 @@ public:
 
     // Centres the dialog over the window and keeps it there, at its size,
     // until the window manager has shown it so.
-    void placeOver(juce::Component* window, int width, int height)
-    {
-        centreAroundComponent(window, width, height);
-        m_placed = getBounds();
-        m_placedShown = false;
-        m_corrections = 0;
-    }
+    void placeOver(juce::Component* window, int width, int height) { m_placement.placeOver(window, width, height); }
 
     void moved() override
     {
         juce::FileChooserDialogBox::moved();
-        // While a window manager takes the window over, the framework can
-        // read its place from the server when it is inside the window
-        // manager's frame and the frame is still at the screen's corner; no
-        // later event need correct that. Its next change of the window's
-        // bounds would then put it at the corner for good. The place is
-        // checked once the current event has been handled.
-        if (getBounds() != m_placed)
-            checkPlaceLater();
+        m_placement.windowBoundsChanged();
     }
 
-    // The same for the size: a window manager that takes the window over
-    // under load can keep the size the framework made the window with
-    // before it was placed (300 x 300), and the framework then takes it on.
     void resized() override
     {
         juce::FileChooserDialogBox::resized();
-        if (getBounds() != m_placed)
-            checkPlaceLater();
+        m_placement.windowBoundsChanged();
     }
 
-    // Once it is active, the window manager has shown it: whether it shows
-    // it where it was put decides whether later moves are the user's.
     void activeWindowStatusChanged() override
     {
         juce::FileChooserDialogBox::activeWindowStatusChanged();
         if (isActiveWindow())
-            checkPlaceLater();
+            m_placement.windowActivated();
     }
 
     void inputAttemptWhenModal() override
@@ -83,47 +65,7 @@ public:
     }
 
 private:
-    void checkPlaceLater()
-    {
-        if (m_placedShown || m_checkPending)
-            return;
-        m_checkPending = true;
-        juce::MessageManager::callAsync([self = juce::Component::SafePointer<ChooserDialogBox>(this)] {
-            if (self != nullptr)
-                self->checkPlace();
-        });
-    }
-
-    void checkPlace()
-    {
-        m_checkPending = false;
-        juce::Point<int> onScreen;
-        bool managed = false;
-        if (m_placedShown || !isShowing() || !DialogStacking::readScreenPosition(*this, onScreen, managed))
-            return;
-        if (managed && onScreen == m_placed.getPosition() && getLocalBounds() == m_placed.withZeroOrigin())
-        {
-            // Shown where it was put: a later move is the user's (a window
-            // manager lets windows without a title bar be dragged too).
-            m_placedShown = true;
-            if (getPosition() != m_placed.getPosition())
-                setTopLeftPosition(m_placed.getPosition()); // brings the framework's idea up to date
-            return;
-        }
-        // Not shown yet where it was put: the framework's idea is out of date,
-        // or the window manager placed the window itself. Put again, a few
-        // times at most (a window manager may hold it elsewhere).
-        if (getBounds() != m_placed && m_corrections < 3)
-        {
-            ++m_corrections;
-            setBounds(m_placed);
-        }
-    }
-
-    juce::Rectangle<int> m_placed;
-    bool m_placedShown = false;
-    bool m_checkPending = false;
-    int m_corrections = 0;
+    DialogPlacement m_placement{*this, DialogPlacement::Size::held};
 };
 } // namespace
 
@@ -250,7 +192,6 @@ bool DialogManager::browseForFolders(juce::Array<juce::File>& folders)
     request.title = uiText("Menu_Item_OpenFolder");
     request.start = getStartingLocation(kOpenFolder);
     request.flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories;
-    request.withPreview = true;
     return runChooser(request, folders);
 }
 

@@ -37,7 +37,7 @@ juce::KeyPress letterKey(juce::juce_wchar letter)
 }
 } // namespace
 
-CustomAlertWindow::CustomAlertWindow(const juce::String& title, const juce::String& message,
+DialogAlertWindow::DialogAlertWindow(const juce::String& title, const juce::String& message,
                                      juce::MessageBoxIconType icon)
     : juce::AlertWindow(title, message, icon)
 {
@@ -47,6 +47,46 @@ CustomAlertWindow::CustomAlertWindow(const juce::String& title, const juce::Stri
     Tavrel::DialogStacking::markAsDialog(*this, true);
 }
 
+void DialogAlertWindow::childrenChanged()
+{
+    juce::AlertWindow::childrenChanged();
+    m_keys.listenToButtons();
+}
+
+void DialogAlertWindow::visibilityChanged()
+{
+    juce::AlertWindow::visibilityChanged();
+    // Each time it is shown, before its window is mapped.
+    juce::Component* main = Tavrel::DialogStacking::getMainWindow();
+    if (isVisible() && main != nullptr && main != this)
+        m_placement.placeOver(main, getWidth(), getHeight());
+}
+
+void DialogAlertWindow::moved()
+{
+    juce::AlertWindow::moved();
+    m_placement.windowBoundsChanged();
+}
+
+void DialogAlertWindow::resized()
+{
+    juce::AlertWindow::resized();
+    m_placement.windowBoundsChanged();
+}
+
+void DialogAlertWindow::activeWindowStatusChanged()
+{
+    juce::AlertWindow::activeWindowStatusChanged();
+    if (isActiveWindow())
+        m_placement.windowActivated();
+}
+
+CustomAlertWindow::CustomAlertWindow(const juce::String& title, const juce::String& message,
+                                     juce::MessageBoxIconType icon)
+    : DialogAlertWindow(title, message, icon)
+{
+}
+
 bool CustomAlertWindow::canModalEventBeSentToComponent(const juce::Component* target)
 {
     return isTopLevelWindow(target);
@@ -54,22 +94,20 @@ bool CustomAlertWindow::canModalEventBeSentToComponent(const juce::Component* ta
 
 void CustomAlertWindow::inputAttemptWhenModal()
 {
-    juce::AlertWindow::inputAttemptWhenModal();
+    DialogAlertWindow::inputAttemptWhenModal();
     Tavrel::DialogStacking::keepDialogsInFront();
 }
 
 SemiModalAlertWindow::SemiModalAlertWindow(const juce::String& title, const juce::String& message,
                                            juce::MessageBoxIconType icon, ModalEventSendDelegate* delegate)
-    : juce::AlertWindow(title, message, icon),
+    : DialogAlertWindow(title, message, icon),
       m_delegate(delegate)
 {
-    getProperties().set(CTVLookAndFeel::kAlertMessageProperty, message);
-    Tavrel::DialogStacking::markAsDialog(*this, true);
 }
 
 void SemiModalAlertWindow::inputAttemptWhenModal()
 {
-    juce::AlertWindow::inputAttemptWhenModal();
+    DialogAlertWindow::inputAttemptWhenModal();
     Tavrel::DialogStacking::keepDialogsInFront();
 }
 
@@ -77,7 +115,7 @@ bool SemiModalAlertWindow::keyPressed(const juce::KeyPress& key)
 {
     if (!m_escapeCloses && key.isKeyCode(juce::KeyPress::escapeKey))
         return true;
-    return juce::AlertWindow::keyPressed(key);
+    return DialogAlertWindow::keyPressed(key);
 }
 
 bool SemiModalAlertWindow::canModalEventBeSentToComponent(const juce::Component* target)

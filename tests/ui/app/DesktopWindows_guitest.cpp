@@ -115,6 +115,18 @@ protected:
             },
             30))
             << manager << ": " << what << " (top client " << dialog << ")";
+        // Over the middle of the main window, with its caption on the
+        // screen (a dialog the window manager took over at the screen's
+        // corner stays there unless the program puts it back).
+        EXPECT_TRUE(qm::test::PumpUntil(
+            [&] {
+                const juce::Rectangle<int> placed = clientBounds(dialog);
+                const juce::Point<int> offset = placed.getCentre() - bounds.getCentre();
+                return std::abs(offset.x) <= 30 && std::abs(offset.y) <= 30 && placed.getY() - frame[2] >= 0;
+            },
+            20))
+            << manager << ": " << what << " at " << clientBounds(dialog).toString() << ", the main window at "
+            << bounds.toString();
         Capture("DesktopWindows", manager + "-" + what);
         // A point of the main window's content beside the dialog and its
         // frame (a click on the dialog, where the window manager placed it,
@@ -199,9 +211,6 @@ protected:
         // The folder chooser, over the middle of the main window.
         Keys(main, "alt+o");
         const std::string chooser = StaysOnTop("folder-chooser");
-        const juce::Point<int> offset = clientBounds(chooser).getCentre() - bounds.getCentre();
-        EXPECT_LE(std::abs(offset.x), 30) << manager << ": " << clientBounds(chooser).toString();
-        EXPECT_LE(std::abs(offset.y), 30) << manager << ": " << clientBounds(chooser).toString();
         CloseDialog(chooser);
         if (HasFatalFailure() || topClient() != main)
             return;

@@ -91,6 +91,46 @@ TEST_F(Program, StartQuitCrashAndSignals)
     EXPECT_EQ(NormalQuit(), 1) << "SIGTERM ends the run normally";
 }
 
+// The crash question answered by Return, as a user answers by habit: the
+// focus is on its first button (Don't Restore), but Return is Restore's, and
+// the killed run's list comes back. A song handed over afterwards joins it.
+TEST_F(Program, CrashQuestionAnsweredByReturnRestoresTheList)
+{
+    const fs::path songs = home.path() / "songs";
+    fs::create_directories(songs);
+    qm::test::WriteWav(songs / "kept.wav", 44100, 2, 4410, false, [](int, int) { return 0.1f; });
+    qm::test::WriteWav(songs / "later.wav", 44100, 2, 4410, false, [](int, int) { return 0.1f; });
+    const std::string kept = (songs / "kept.wav").string();
+    Start();
+    ASSERT_FALSE(Window().empty());
+    EXPECT_EQ(
+        qm::test::runCommand(qm::test::shellQuote(QM_PROGRAM) + " " + qm::test::shellQuote(kept) + " >/dev/null 2>&1"),
+        0);
+    ASSERT_TRUE(BackupHas(kept)) << "the first run's list is in its recovery copy";
+    ASSERT_TRUE(qm::test::PumpUntil([&] { return NormalQuit() == 0; }, 20)) << "a run is going on";
+    Kill("KILL");
+    Finish();
+
+    Start();
+    const std::string question = Box();
+    ASSERT_FALSE(question.empty());
+    // Held as a hand holds it: the program sees the press before the release.
+    EXPECT_NE(qm::test::runCommand("timeout 20 xdotool windowfocus --sync " + question +
+                                   " keydown Return sleep 0.15 keyup Return"),
+              124);
+    // The restored list is untitled, and may be marked as changed.
+    const std::string window = Window("untitled.qmpl[*]? - QUILLMARK");
+    ASSERT_FALSE(window.empty());
+    Capture("crash-question-return");
+    EXPECT_EQ(qm::test::runCommand("cd " + qm::test::shellQuote(songs.string()) + " && " +
+                                   qm::test::shellQuote(QM_PROGRAM) + " later.wav >/dev/null 2>&1"),
+              0);
+    ASSERT_TRUE(BackupHas((songs / "later.wav").string()));
+    EXPECT_TRUE(BackupHas(kept, true, 1)) << "the killed run's list was restored";
+    Kill("TERM");
+    Finish();
+}
+
 // A later start, from another folder and with a relative name, hands its
 // file to the running program and ends at once; a stale socket does not stop
 // a first start.

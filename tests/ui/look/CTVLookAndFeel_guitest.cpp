@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "app/core/TextFormatting.h"
 #include "platform/fonts/FaceCoverage.h"
 #include "tests/app/TestResources.h"
 #include "ui/look/CTVLookAndFeel.h"
@@ -11,11 +12,13 @@ using qm::test::TestResources;
 TestResources::File Table(const std::string& language)
 {
     const bool ja = language == "ja";
-    return TestResources::StringTable({{"Common_Language", language},
-                                       {"Common_LanguageName", ja ? "Japanese" : "English"},
-                                       {"Juce_Open", ja ? "\xe9\x96\x8b\xe3\x81\x8f" : "Open it"},
-                                       {"Juce_NoRecentlySelectedFiles", "(none yet)"}},
-                                      language);
+    return TestResources::StringTable(
+        {{"Common_Language", language},
+         {"Common_LanguageName", ja ? "Japanese" : "English"},
+         {"Juce_Open", ja ? "\xe9\x96\x8b\xe3\x81\x8f" : "Open it"},
+         {"Juce_NoRecentlySelectedFiles", "(none yet)"},
+         {"Menu_Key_Space", ja ? "\xe3\x82\xb9\xe3\x83\x9a\xe3\x83\xbc\xe3\x82\xb9" : "Space"}},
+        language);
 }
 
 // Holds the look-and-feel over a string table of the language, and removes
@@ -64,6 +67,65 @@ TEST(CTVLookAndFeel, FontKindsFollowTheLanguage)
     }
 }
 
+// Latin names and digits are spaced by their letters' widths in both
+// interfaces, as a proportional face spaces them: a fixed-pitch face gives
+// "i" and "1" the width of "M" and "W".
+TEST(CTVLookAndFeel, LatinTextIsSpacedProportionallyInBothInterfaces)
+{
+    juce::ScopedJuceInitialiser_GUI framework;
+    const juce::String narrow = "iiiiiiiiii1111111111";
+    const juce::String wide = "MMMMMMMMMMWWWWWWWWWW";
+    for (const char* language : {"en", "ja"})
+    {
+        LookAndFeelScope scope(language);
+        for (const int kind : {1, 2})
+        {
+            const auto font = scope.lookAndFeel->getFont(kind, 15.0f, juce::Font::plain);
+            EXPECT_LT(font.getStringWidthFloat(narrow), 0.6f * font.getStringWidthFloat(wide))
+                << language << " kind " << kind << " (" << font.getTypefacePtr()->getName() << ")";
+        }
+    }
+}
+
+// A key has one name in the menus and in the list of shortcut keys: the
+// menus' text of a key, as the framework writes it for a popup menu (a key
+// without modifiers as "shortcut: 'F'"), is spelled as the list spells it.
+TEST(CTVLookAndFeel, MenusSpellKeysAsTheShortcutList)
+{
+    struct Case
+    {
+        juce::KeyPress key;
+        const char* english;
+    };
+    const Case cases[] = {
+        {juce::KeyPress(juce::KeyPress::spaceKey), "Space"},
+        {juce::KeyPress('f'), "F"},
+        {juce::KeyPress('s', juce::ModifierKeys::ctrlModifier, 0), "Ctrl + S"},
+        {juce::KeyPress('e', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0),
+         "Ctrl + Shift + E"},
+        {juce::KeyPress(juce::KeyPress::spaceKey, juce::ModifierKeys::altModifier, 0), "Alt + Space"},
+        {juce::KeyPress(juce::KeyPress::deleteKey), "Del"},
+        {juce::KeyPress(juce::KeyPress::F5Key), "F5"},
+    };
+    for (const char* language : {"en", "ja"})
+    {
+        LookAndFeelScope scope(language);
+        for (const auto& c : cases)
+        {
+            const juce::String description = c.key.getTextDescription();
+            const juce::String inMenu =
+                description.length() == 1 ? "shortcut: '" + description + "'" : description; // the framework's
+            const juce::String inList = describeKeyPress(description);
+            EXPECT_EQ(CTVLookAndFeel::menuKeyText(inMenu), inList) << language << ": " << inMenu;
+            if (std::string(language) == "en")
+            {
+                EXPECT_EQ(inList, c.english);
+            }
+        }
+    }
+    EXPECT_EQ(CTVLookAndFeel::menuKeyText("delete, backspace"), "Del") << "the list's first key alone";
+}
+
 TEST(CTVLookAndFeel, LetterSpacingKindsAndMenuFonts)
 {
     LookAndFeelScope scope("en");
@@ -89,6 +151,7 @@ TEST(CTVLookAndFeel, FrameworkTextsComeFromTheStringTable)
         LookAndFeelScope scope("en");
         EXPECT_EQ(TRANS("Open"), "Open it");
         EXPECT_EQ(TRANS("(no recently selected files)"), "(none yet)");
+        EXPECT_EQ(TRANS("New Folder"), "New Folder") << "a text the table lacks stays the framework's, not a blank";
         EXPECT_EQ(TRANS("Home folder"), juce::File::getSpecialLocation(juce::File::userHomeDirectory).getFileName());
         EXPECT_EQ(TRANS("Choose a new directory"), "Choose a new directory");
         scope.lookAndFeel->setChooseDirectoryText("Pick a folder");
@@ -178,7 +241,7 @@ TEST(CTVLookAndFeel, UsersTextDrawsInAFaceThatHasItsGlyphs)
     ASSERT_TRUE(qm::platform::isFaceInstalled(CTVLookAndFeel::kLatinFace))
         << "the font Liberation Sans is not installed (Debian package fonts-liberation)";
     ASSERT_TRUE(qm::platform::isFaceInstalled(CTVLookAndFeel::kJapaneseFace))
-        << "the font IPAGothic is not installed (Debian package fonts-ipafont-gothic)";
+        << "the font IPAPGothic is not installed (Debian package fonts-ipafont-gothic)";
     LookAndFeelScope scope("en");
     juce::LookAndFeel::setDefaultLookAndFeel(scope.lookAndFeel);
     const juce::String japanese =

@@ -123,7 +123,7 @@ TEST_F(Dialogs, StartingLocationsAndRequests)
         {"Add Audio Files...", getAudioFileWildcards(), true, false, false},
         {"Open Folder...", "", false, true, false},
         {"Select Picture to Attach...", getWildcardForFileType(), false, false, true},
-        {"Open Folder...", "", false, true, true},
+        {"Open Folder...", "", false, true, false}, // a picture preview belongs to the picture chooser alone
     };
     for (size_t i = 0; i < requests.size(); ++i)
     {
@@ -302,6 +302,90 @@ TEST(DialogLooks, ReplaceQuestion)
         juce::File chosen;
         EXPECT_FALSE(scene.dialogs->browseForSaveAsFile(chosen));
         EXPECT_TRUE(responder.answered());
+    }
+}
+
+// Every text a user meets in a window: button texts and tooltips, labels,
+// a combo box's items (the chooser's places), a window's title.
+juce::StringArray TextsOf(juce::Component& root)
+{
+    juce::StringArray texts;
+    texts.add(root.getName());
+    std::function<void(juce::Component&)> collect = [&](juce::Component& c) {
+        if (auto* button = dynamic_cast<juce::Button*>(&c))
+            texts.add(button->getButtonText());
+        if (auto* tip = dynamic_cast<juce::SettableTooltipClient*>(&c))
+            texts.add(tip->getTooltip());
+        if (auto* label = dynamic_cast<juce::Label*>(&c))
+            texts.add(label->getText());
+        if (auto* box = dynamic_cast<juce::ComboBox*>(&c))
+            for (int i = 0; i < box->getNumItems(); ++i)
+                texts.add(box->getItemText(i));
+        for (juce::Component* child : c.getChildren())
+            collect(*child);
+    };
+    collect(root);
+    texts.removeEmptyStrings();
+    return texts;
+}
+
+// The Save As chooser and the box of its New Folder button show the string
+// table's texts in both languages; none of the framework's English ones is
+// left in the Japanese interface. Pictures of both are kept.
+TEST(DialogLooks, ChooserTextsComeFromTheStringTable)
+{
+    const char* const frameworkTexts[] = {"Save",
+                                          "Cancel",
+                                          "New Folder",
+                                          "file:",
+                                          "Create Folder",
+                                          "Go up to parent directory",
+                                          "Please enter the name for the folder",
+                                          "Home folder",
+                                          "Desktop"};
+    for (const char* locale : {qm::test::LanguageSwitch::kEnglish, qm::test::LanguageSwitch::kJapanese})
+    {
+        SCOPED_TRACE(locale);
+        Scene scene(locale);
+        const juce::String suffix = scene.language.isJapanese() ? "-ja" : "-en";
+        auto table = [](const char* key) { return CBJXResource::GetString(key); };
+        juce::StringArray chooserTexts;
+        juce::StringArray boxTexts;
+        juce::String boxDescription;
+        std::unique_ptr<qm::test::ModalResponder> folderBox;
+        qm::test::ModalResponder responder([&](juce::Component& chooser, qm::test::ModalResponder& r) {
+            EXPECT_TRUE(qm::test::PumpUntilPictureStill(chooser));
+            chooserTexts = TextsOf(chooser);
+            qm::test::screenshots::snapshot(chooser, "DialogLooks", ("save-chooser" + suffix).toStdString());
+            qm::test::KeepRender(chooser.createComponentSnapshot(chooser.getLocalBounds()), "save-chooser" + suffix);
+            folderBox =
+                std::make_unique<qm::test::ModalResponder>([&](juce::Component& box, qm::test::ModalResponder&) {
+                    EXPECT_TRUE(qm::test::PumpUntilPictureStill(box));
+                    boxTexts = TextsOf(box);
+                    boxDescription = box.getDescription();
+                    qm::test::screenshots::snapshot(box, "DialogLooks", ("new-folder-box" + suffix).toStdString());
+                    qm::test::KeepRender(box.createComponentSnapshot(box.getLocalBounds()), "new-folder-box" + suffix);
+                    juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
+                });
+            folderBox->acceptOnly([&chooser](juce::Component& modal) { return &modal != &chooser; });
+            qm::test::ModalResponder::pressButton(table("Juce_NewFolder"))(chooser, r);
+        });
+        juce::File chosen;
+        EXPECT_FALSE(scene.dialogs->browseForSaveAsFile(chosen));
+        EXPECT_TRUE(qm::test::PumpUntil([&] { return folderBox != nullptr && folderBox->gone(); }, 20));
+
+        for (const char* key : {"Juce_Save", "Juce_Cancel", "Juce_NewFolder", "Juce_File", "Juce_GoUp"})
+            EXPECT_TRUE(chooserTexts.contains(table(key))) << key << " in " << chooserTexts.joinIntoString("|");
+        for (const char* key : {"Juce_NewFolder", "Juce_CreateFolder", "Juce_Cancel"})
+            EXPECT_TRUE(boxTexts.contains(table(key))) << key << " in " << boxTexts.joinIntoString("|");
+        EXPECT_TRUE(boxDescription.contains(table("Juce_NewFolderPrompt"))) << boxDescription;
+        if (scene.language.isJapanese())
+            for (const char* english : frameworkTexts)
+            {
+                EXPECT_FALSE(chooserTexts.contains(english)) << english << " in " << chooserTexts.joinIntoString("|");
+                EXPECT_FALSE(boxTexts.contains(english)) << english << " in " << boxTexts.joinIntoString("|");
+                EXPECT_FALSE(boxDescription.contains(english)) << english;
+            }
     }
 }
 
@@ -509,7 +593,7 @@ TEST(DialogLooks, JapaneseNamesDrawnWithGlyphs)
 {
     ASSERT_TRUE(qm::platform::isFaceInstalled(CTVLookAndFeel::kLatinFace) &&
                 qm::platform::isFaceInstalled(CTVLookAndFeel::kJapaneseFace))
-        << "the fonts Liberation Sans and IPAGothic must be installed (fonts-liberation, fonts-ipafont-gothic)";
+        << "the fonts Liberation Sans and IPAPGothic must be installed (fonts-liberation, fonts-ipafont-gothic)";
     for (const char* locale : {qm::test::LanguageSwitch::kEnglish, qm::test::LanguageSwitch::kJapanese})
     {
         SCOPED_TRACE(locale);

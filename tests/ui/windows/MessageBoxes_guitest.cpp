@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/core/CBJXResource.h"
+#include "tests/support/ModalResponder.h"
 #include "tests/ui/GuiTestHelpers.h"
 #include "ui/windows/MessageBoxes.h"
 
@@ -119,6 +120,50 @@ TEST_F(MessageBoxFixture, YesNoCancelBoxReportsTheChosenButton)
         EXPECT_FALSE(driver.timedOut) << c.name;
         EXPECT_EQ(result, c.expected) << c.name;
         EXPECT_EQ(driver.buttonTexts.joinIntoString("|"), "Cancel|No|Yes") << c.name;
+    }
+}
+
+// Real keys through the X server, held as a hand holds them, while the
+// keyboard focus is on one button: the framework gives a focused button
+// Return for itself, but each key goes to the button the box gives it,
+// wherever the focus is; Space presses the focused button.
+TEST_F(MessageBoxFixture, KeysAnswerTheirButtonWhereverTheFocusIs)
+{
+    struct Case
+    {
+        bool yesNoCancel;
+        const char* focused;
+        const char* key; // xdotool's name
+        int expected;    // OK/Cancel: 1 for OK, 0 for Cancel
+    };
+    const Case cases[] = {
+        {false, "Cancel", "Return", 1}, {false, "OK", "Escape", 0},    {false, "Cancel", "space", 0},
+        {false, "OK", "space", 1},      {true, "Cancel", "Return", 1}, {true, "No", "Return", 1},
+        {true, "Yes", "BackSpace", 2},  {true, "Yes", "Escape", 0},    {true, "No", "space", 2},
+    };
+    for (const auto& c : cases)
+    {
+        const std::string name =
+            std::string(c.yesNoCancel ? "Yes/No/Cancel" : "OK/Cancel") + ", focus on " + c.focused + ", " + c.key;
+        bool focused = false;
+        qm::test::ModalResponder responder([&](juce::Component& modal, qm::test::ModalResponder& r) {
+            for (juce::Button* button : qm::test::ModalResponder::buttonsOf(modal))
+                if (button->getButtonText() == c.focused)
+                {
+                    button->grabKeyboardFocus();
+                    focused = button->hasKeyboardFocus(false);
+                }
+            qm::test::ModalResponder::holdKey(c.key)(modal, r);
+        });
+        const int result =
+            c.yesNoCancel ? showYesNoCancelBox(juce::MessageBoxIconType::QuestionIcon, "Title", "Save changes?")
+                          : (showOkCancelBox(juce::MessageBoxIconType::QuestionIcon, "Title", "Question?") ? 1 : 0);
+        EXPECT_TRUE(focused) << name;
+        EXPECT_TRUE(responder.answered()) << name;
+        EXPECT_EQ(result, c.expected) << name;
+        // The next box comes once the key is up again: a key still held
+        // when it takes the focus would answer it when it is let go.
+        EXPECT_TRUE(qm::test::PumpUntil([&] { return responder.keySent(); }, 20)) << name;
     }
 }
 
