@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "app/adding/AddSongThreadWithProgressWindow.h"
 #include "app/core/CBJXResource.h"
 #include "app/songlist/SongListFile.h"
@@ -138,7 +140,14 @@ TEST_F(AddSongs, Cancelling)
         AddSongThreadWithProgressWindow adder({juce::String(folder.file("many").string())}, 0);
         const juce::String searching = CBJXResource::GetString("Songlist_SearchDirectory");
         adder.startThread();
-        while (adder.getStatusMessage() != searching && adder.isThreadRunning())
+        // The search of 20000 files is caught while it runs. On a loaded
+        // machine this thread may not look while it does; the worker then
+        // waits for the message-manager lock, which this thread does not
+        // give, until the deadline: the cancel then finds it there, and the
+        // lock gives up, so nothing is added either way.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (adder.getStatusMessage() != searching && adder.isThreadRunning() &&
+               std::chrono::steady_clock::now() < deadline)
             std::this_thread::yield();
         adder.signalThreadShouldExit();
         EXPECT_TRUE(adder.waitForThreadToExit(-1));
