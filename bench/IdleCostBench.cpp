@@ -22,7 +22,8 @@
 //     bench_idle_cost [seconds=60] [rounds=3] [core=3]
 //
 // QM_BENCH_PROGRAM names another build of the program to measure (an
-// earlier one, say); the peers are always this build's.
+// earlier one, say); the peers are always this build's. QM_BENCH_THREADS=1
+// also prints each measurement's wake-ups by thread name.
 
 #include <jack/jack.h>
 
@@ -44,6 +45,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -168,8 +170,9 @@ long long CpuTicks(pid_t pid)
 }
 
 // Voluntary context switches of the process's threads so far (a thread that
-// ended meanwhile takes its count with it); -1 when the process is gone.
-long long Wakeups(pid_t pid)
+// ended meanwhile takes its count with it), in all and by thread name; -1
+// when the process is gone.
+long long Wakeups(pid_t pid, std::map<std::string, long long>* byThread = nullptr)
 {
     std::error_code error;
     const fs::path tasks = "/proc/" + std::to_string(pid) + "/task";
@@ -177,13 +180,18 @@ long long Wakeups(pid_t pid)
     bool any = false;
     for (const auto& task : fs::directory_iterator(tasks, error))
     {
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm"), name);
         std::ifstream in(task.path() / "status");
         for (std::string line; std::getline(in, line);)
         {
             if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
             {
-                total += std::atoll(line.c_str() + line.find(':') + 1);
+                const long long count = std::atoll(line.c_str() + line.find(':') + 1);
+                total += count;
                 any = true;
+                if (byThread != nullptr)
+                    (*byThread)[name] += count;
             }
         }
     }
@@ -199,15 +207,25 @@ struct Cost
 // What the process took over the time; NaN when it ended.
 Cost Measure(pid_t pid, int seconds)
 {
+    std::map<std::string, long long> threadsBefore, threadsAfter;
     const long long before = CpuTicks(pid);
-    const long long wakesBefore = Wakeups(pid);
+    const long long wakesBefore = Wakeups(pid, &threadsBefore);
     const auto start = Clock::now();
     std::this_thread::sleep_for(std::chrono::seconds(seconds));
     const long long after = CpuTicks(pid);
-    const long long wakesAfter = Wakeups(pid);
+    const long long wakesAfter = Wakeups(pid, &threadsAfter);
     const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     if (before < 0 || after < 0 || wakesBefore < 0 || wakesAfter < 0)
         return {std::nan(""), std::nan("")};
+    // Which threads wake, with QM_BENCH_THREADS set (threads of one name
+    // together; one that started meanwhile counts from its start).
+    if (const char* threads = std::getenv("QM_BENCH_THREADS"); threads != nullptr && threads[0] != '\0')
+    {
+        std::printf("    by thread:");
+        for (const auto& [name, count] : threadsAfter)
+            std::printf(" %s %.1f;", name.c_str(), static_cast<double>(count - threadsBefore[name]) / elapsed);
+        std::printf("\n");
+    }
     return {100.0 * static_cast<double>(after - before) / static_cast<double>(::sysconf(_SC_CLK_TCK)) / elapsed,
             static_cast<double>(wakesAfter - wakesBefore) / elapsed};
 }

@@ -610,12 +610,15 @@ void CTVAudioDeviceManager::audioDeviceStopped()
 void CTVAudioDeviceManager::timerCallback()
 {
     Lock lock(m_managerLock);
-    stopTimer();
     bool lost = false;
     if (m_device != nullptr && m_running && !m_device->isPlaying())
     {
         if (++m_stallCount > 2)
         {
+            // No check while the device restarts. The timer runs on otherwise:
+            // stopping and starting it at every check would wake the
+            // framework's timer thread once more each time.
+            stopTimer();
             m_stallCount = 0;
             if (Restart().isNotEmpty())
             {

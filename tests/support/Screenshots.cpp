@@ -44,20 +44,53 @@ juce::Image snapshot(juce::Component& component, const std::string& suite, const
     return image;
 }
 
+namespace
+{
+bool HaveFfmpeg()
+{
+    if (runCommand("command -v ffmpeg >/dev/null 2>&1") == 0)
+        return true;
+    ADD_FAILURE() << "ffmpeg is not installed (Debian package ffmpeg): the screen cannot be captured";
+    return false;
+}
+
+std::string Display()
+{
+    const char* display = std::getenv("DISPLAY");
+    return display != nullptr ? display : ":0";
+}
+} // namespace
+
 juce::File captureScreen(const std::string& suite, const std::string& name)
 {
     const juce::File file = artifactFile(suite, name + "-screen");
     file.deleteFile();
-    if (runCommand("command -v ffmpeg >/dev/null 2>&1") != 0)
-    {
-        ADD_FAILURE() << "ffmpeg is not installed (Debian package ffmpeg): the screen cannot be captured";
+    if (!HaveFfmpeg())
         return file;
-    }
-    const char* display = std::getenv("DISPLAY");
     const std::string command = "ffmpeg -loglevel error -y -f x11grab -video_size 1280x1024 -i " +
-                                shellQuote(display != nullptr ? display : ":0") + " -frames:v 1 " +
+                                shellQuote(Display()) + " -frames:v 1 " +
                                 shellQuote(file.getFullPathName().toStdString());
     EXPECT_EQ(runCommand(command), 0) << command;
     return file;
+}
+
+std::optional<juce::Colour> screenPixel(juce::Point<int> point)
+{
+    if (!HaveFfmpeg())
+        return std::nullopt;
+    TempFolder folder;
+    const juce::File file(juce::String(folder.file("pixel.rgb").string()));
+    const std::string command = "ffmpeg -loglevel error -y -f x11grab -video_size 1x1 -i " +
+                                shellQuote(Display() + "+" + std::to_string(point.x) + "," + std::to_string(point.y)) +
+                                " -frames:v 1 -f rawvideo -pix_fmt rgb24 " +
+                                shellQuote(file.getFullPathName().toStdString());
+    juce::MemoryBlock bytes;
+    if (runCommand(command) != 0 || !file.loadFileAsData(bytes) || bytes.getSize() != 3)
+    {
+        ADD_FAILURE() << "cannot read the screen's pixel: " << command;
+        return std::nullopt;
+    }
+    const auto* rgb = static_cast<const juce::uint8*>(bytes.getData());
+    return juce::Colour(rgb[0], rgb[1], rgb[2]);
 }
 } // namespace qm::test::screenshots

@@ -8,6 +8,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <optional>
 #include <string>
 
 namespace qm::test::screenshots
@@ -23,4 +24,10 @@ juce::Image snapshot(juce::Component& component, const std::string& suite, const
 // written, or a missing file (with a test failure naming ffmpeg when it is
 // not installed).
 juce::File captureScreen(const std::string& suite, const std::string& name);
+
+// The colour the X server shows at a point of the screen, read with ffmpeg's
+// x11grab through a connection of its own: what reached the server, not what
+// the program drew into its buffers. Nothing (with a test failure naming
+// ffmpeg when it is not installed) when it cannot be read.
+std::optional<juce::Colour> screenPixel(juce::Point<int> point);
 } // namespace qm::test::screenshots

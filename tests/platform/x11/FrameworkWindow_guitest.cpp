@@ -6,12 +6,12 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/MessageLoop.h"
+#include "tests/support/Screenshots.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/ThreadWakeups.h"
 #include "tests/support/XInput.h"
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
 namespace
@@ -56,20 +56,7 @@ public:
 // thread that wakes the message thread for every timer); -1 when not found.
 long long TimerThreadWakeups()
 {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    for (const auto& task : fs::directory_iterator("/proc/self/task", error))
-    {
-        std::ifstream comm(task.path() / "comm");
-        std::string name;
-        if (!std::getline(comm, name) || name != "JUCE Timer")
-            continue;
-        std::ifstream status(task.path() / "status");
-        for (std::string line; std::getline(status, line);)
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
-                return std::atoll(line.c_str() + line.find(':') + 1);
-    }
-    return -1;
+    return qm::test::threadWakeups("JUCE Timer");
 }
 
 // The timer thread's wake-ups over a second of running the message loop. A
@@ -86,28 +73,41 @@ long long TimerWakeupsOverASecond()
 constexpr long long kRestingWakeups = 30;
 
 // The window sleeps once painted, also with its back buffer kept (the timer
-// fires once more, 3 s after the last paint, to drop it); after seconds at
-// rest, a change of its content is painted at once, and a vertical-blank
-// listener attached then is called; when the listener goes, it sleeps again.
+// fires once more, 3 s after the last paint, to drop it). A change of its
+// content is painted at once and reaches the X server at once, both while the
+// buffer is kept and after seconds at rest; a vertical-blank listener
+// attached then is called; when the listener goes, it sleeps again.
 TEST(FrameworkWindow, SleepsAtRestAndWakesForARepaintOrAListener)
 {
     CountingWindow window;
     ASSERT_TRUE(qm::test::PumpUntil([&] { return window.paints > 0; }, 10)) << "the window was never painted";
     ASSERT_GE(TimerThreadWakeups(), 0) << "no thread named \"JUCE Timer\"";
 
+    // What counts is what the X server shows, read through a connection of
+    // its own without running the loop: a paint whose pictures stay in
+    // Xlib's output buffer is not seen until some other request goes out.
+    const juce::Point<int> middle = window.getScreenBounds().getCentre();
+    const auto changeTo = [&](juce::Colour colour, const char* when) {
+        const int paintsBefore = window.paints;
+        window.colour = colour;
+        window.repaint();
+        const auto changed = std::chrono::steady_clock::now();
+        ASSERT_TRUE(qm::test::PumpUntil([&] { return window.paints > paintsBefore; }, 5))
+            << "a change " << when << " was not painted";
+        EXPECT_LT(std::chrono::steady_clock::now() - changed, std::chrono::seconds(1))
+            << "the repaint " << when << " waited";
+        const auto shown = qm::test::screenshots::screenPixel(middle);
+        EXPECT_EQ(shown.value_or(juce::Colours::transparentBlack).toDisplayString(true), colour.toDisplayString(true))
+            << "the change " << when << " was painted but not sent to the server";
+    };
+
     EXPECT_LT(TimerWakeupsOverASecond(), kRestingWakeups) << "a painted window at rest keeps the timer thread awake";
+    changeTo(juce::Colours::orange, "with the back buffer kept");
 
     // Past the back buffer's release: the window has rested for seconds.
     qm::test::PumpFor(3500);
     EXPECT_LT(TimerWakeupsOverASecond(), kRestingWakeups) << "the window wakes after its back buffer went";
-
-    const int paintsAtRest = window.paints;
-    window.colour = juce::Colours::orange;
-    window.repaint();
-    const auto changed = std::chrono::steady_clock::now();
-    ASSERT_TRUE(qm::test::PumpUntil([&] { return window.paints > paintsAtRest; }, 5))
-        << "a change after seconds at rest was not painted";
-    EXPECT_LT(std::chrono::steady_clock::now() - changed, std::chrono::seconds(1)) << "the repaint waited";
+    changeTo(juce::Colours::skyblue, "after seconds at rest");
 
     int blanks = 0;
     {

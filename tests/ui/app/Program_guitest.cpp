@@ -190,6 +190,23 @@ long long Wakeups(int pid)
     return total;
 }
 
+// Runs the loop until the program wakes fewer than 50 times over a second
+// (its start is over then: nothing more comes by itself), up to 40 s; the
+// last second's count in `wakeups`.
+bool ComesToRest(int pid, long long* wakeups)
+{
+    constexpr long long kRestingWakeups = 50;
+    return qm::test::PumpUntil(
+        [&] {
+            const long long before = Wakeups(pid);
+            qm::test::PumpFor(1000);
+            const long long after = Wakeups(pid);
+            *wakeups = before < 0 || after < 0 ? -1 : after - before;
+            return *wakeups >= 0 && *wakeups < kRestingWakeups;
+        },
+        40);
+}
+
 // Once started, the program comes to rest and its threads sleep (the
 // framework's repaint timer alone woke it 100 times a second, from the
 // window's creation on). A song handed over by a later start after seconds
@@ -203,18 +220,8 @@ TEST_F(Program, SleepsAtRestAndShowsAHandedOverSongAtOnce)
     const std::string window = Window();
     ASSERT_FALSE(window.empty());
 
-    constexpr long long kRestingWakeups = 50;
     long long wakeups = -1;
-    ASSERT_TRUE(qm::test::PumpUntil(
-        [&] {
-            const long long before = Wakeups(Pid());
-            qm::test::PumpFor(1000);
-            const long long after = Wakeups(Pid());
-            wakeups = before < 0 || after < 0 ? -1 : after - before;
-            return wakeups >= 0 && wakeups < kRestingWakeups;
-        },
-        40))
-        << "the program at rest wakes " << wakeups << " times a second";
+    ASSERT_TRUE(ComesToRest(Pid(), &wakeups)) << "the program at rest wakes " << wakeups << " times a second";
 
     const juce::Rectangle<int> area = WindowBounds(window);
     std::string atRest;
@@ -356,7 +363,10 @@ TEST_F(Program, AnUnwritableSettingsFolderIsTold)
         return qm::test::runCommandOutput("xdotool search --onlyvisible --name '^QUILLMARK$' | wc -l");
     };
     EXPECT_TRUE(qm::test::PumpUntil([&] { return boxes() == "0\n"; }, 20));
-    qm::test::PumpFor(2000);
+    // A box that came later would come before the start is over.
+    long long wakeups = -1;
+    EXPECT_TRUE(ComesToRest(Pid(), &wakeups))
+        << "the program does not come to rest: " << wakeups << " wake-ups a second";
     Capture("settings-not-kept-answered");
     EXPECT_EQ(boxes(), "0\n") << "told once";
     EXPECT_TRUE(QuitByShortcut(window, 60));
