@@ -76,7 +76,9 @@ TEST_F(Program, StartQuitCrashAndSignals)
     Finish();
 
     Start();
-    const std::string question = Window("QUILLMARK");
+    // The shown box: a window of that name the framework keeps hidden could
+    // be found first, before the question comes.
+    const std::string question = Box();
     ASSERT_FALSE(question.empty());
     Capture("crash-question");
     EXPECT_FALSE(fs::exists(temp / "TavrelDiscImage_20240101120000"));
