@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "tests/support/TempFolder.h"
 #include "tests/ui/songlist/SongListFixture.h"
 
@@ -121,20 +123,40 @@ TEST_F(SongListBox, ScrollsWhileDraggingNearTheEdge)
 {
     Names(40);
     ShowPanel();
+    // Each scroll step is seen as it happens (a slow paint on a busy machine
+    // can let two steps pass between two looks at the list).
+    struct Steps final : juce::ScrollBar::Listener
+    {
+        explicit Steps(CTVListBox& list)
+            : m_list(list)
+        {
+        }
+        void scrollBarMoved(juce::ScrollBar*, double) override
+        {
+            positions.push_back(m_list.getViewport()->getViewPositionY());
+            times.push_back(juce::Time::getMillisecondCounterHiRes());
+        }
+        CTVListBox& m_list;
+        std::vector<int> positions;
+        std::vector<double> times;
+    } steps(List());
+    List().getVerticalScrollBar().addListener(&steps);
     const int y = List().getHeight() - 3;
+    const double start = juce::Time::getMillisecondCounterHiRes();
     List().fileDragEnter({"x.wav"}, 100, y);
     List().fileDragMove({"x.wav"}, 100, y);
-    // One row per timer tick: three rows take at least two intervals after the first
-    // tick, however slowly a busy machine runs the timer.
-    const auto rows = [&] { return List().getViewport()->getViewPositionY() / CTVListBox::kRowHeight; };
-    const double start = juce::Time::getMillisecondCounterHiRes();
-    const bool scrolled = qm::test::PumpUntil([&] { return rows() >= 3; }, 10);
-    const double elapsed = juce::Time::getMillisecondCounterHiRes() - start;
-    const int reached = rows();
+    // One row per timer tick (the first tick brings the partly shown last row
+    // in whole): four steps take at least three intervals after the start,
+    // however slowly a busy machine runs the timer.
+    const bool scrolled = qm::test::PumpUntil([&] { return steps.positions.size() >= 4; }, 10);
     List().fileDragExit({"x.wav"});
-    EXPECT_TRUE(scrolled);
-    EXPECT_EQ(reached, 3);
-    EXPECT_GE(elapsed, 2.0 * CTVListBox::kScrollIntervalMs);
+    List().getVerticalScrollBar().removeListener(&steps);
+    ASSERT_TRUE(scrolled);
+    EXPECT_GT(steps.positions[0], 0);
+    EXPECT_LE(steps.positions[0], CTVListBox::kRowHeight);
+    for (size_t i = 1; i < 4; ++i)
+        EXPECT_EQ(steps.positions[i] - steps.positions[i - 1], CTVListBox::kRowHeight) << "step " << i;
+    EXPECT_GE(steps.times[3] - start, 3.0 * CTVListBox::kScrollIntervalMs);
 }
 
 // Files: refused over an empty list and in session mode; two files dropped
