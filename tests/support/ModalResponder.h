@@ -105,8 +105,8 @@ public:
     // The answered window has left the modal stack (or was deleted).
     bool gone() const { return m_gone; }
     const Seen& seen() const { return m_seen; }
-    // The last key's sender has ended: the key is with the X server, and a
-    // held key has been let go.
+    // The last key's sender has ended: the X server has handled the key,
+    // and a held key has been let go.
     bool keySent() const { return m_delivered.existsAsFile(); }
 
     // Ends every modal loop with a failure that shows what was modal.
@@ -136,8 +136,12 @@ public:
 private:
     static constexpr int kKeyTries = 5;
 
-    // Sends the key; the marker file appears once the sender has ended (the
-    // X server has the key by then). Only the answered window is watched.
+    // Sends the key; the marker file appears once the sender has ended. Its
+    // last request (the pointer's place) waits for the X server's answer, so
+    // by then the server has handled the key and sent its events on: a
+    // sender that only hands the key over can end while a busy server has
+    // not read it yet, and a key sent again then answered the next window
+    // too. Only the answered window is watched.
     void sendKey(juce::Component& modal, const std::string& key)
     {
         if (m_delivered == juce::File())
@@ -145,7 +149,9 @@ private:
         m_delivered.deleteFile();
         m_ticksSinceDelivered = 0;
         const std::string id = xinput::windowId(modal);
-        const std::string keys = m_hold ? "keydown " + key + " sleep 0.15 keyup " + key : "key --clearmodifiers " + key;
+        const std::string keys =
+            (m_hold ? "keydown " + key + " sleep 0.15 keyup " + key : "key --clearmodifiers " + key) +
+            " getmouselocation";
         runCommand("((timeout 10 xdotool windowfocus --sync " + id + " && xdotool " + keys + "); touch " +
                    shellQuote(m_delivered.getFullPathName().toStdString()) + ") >/dev/null 2>&1 &");
         if (&modal != m_window.getComponent())
