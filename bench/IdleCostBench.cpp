@@ -181,7 +181,8 @@ long long Wakeups(pid_t pid, std::map<std::string, long long>* byThread = nullpt
     for (const auto& task : fs::directory_iterator(tasks, error))
     {
         std::string name;
-        std::getline(std::ifstream(task.path() / "comm"), name);
+        if (byThread != nullptr)
+            std::getline(std::ifstream(task.path() / "comm"), name);
         std::ifstream in(task.path() / "status");
         for (std::string line; std::getline(in, line);)
         {

@@ -8,10 +8,11 @@
 #include "tests/support/MessageLoop.h"
 #include "tests/support/Screenshots.h"
 #include "tests/support/TempFolder.h"
-#include "tests/support/ThreadWakeups.h"
 #include "tests/support/XInput.h"
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 namespace
@@ -56,7 +57,20 @@ public:
 // thread that wakes the message thread for every timer); -1 when not found.
 long long TimerThreadWakeups()
 {
-    return qm::test::threadWakeups("JUCE Timer");
+    namespace fs = std::filesystem;
+    std::error_code error;
+    for (const auto& task : fs::directory_iterator("/proc/self/task", error))
+    {
+        std::ifstream comm(task.path() / "comm");
+        std::string name;
+        if (!std::getline(comm, name) || name != "JUCE Timer")
+            continue;
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
+                return std::atoll(line.c_str() + line.find(':') + 1);
+    }
+    return -1;
 }
 
 // The timer thread's wake-ups over a second of running the message loop. A
