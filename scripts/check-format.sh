@@ -12,10 +12,17 @@ if [ -z "$format" ]; then
 fi
 mapfile -t files < <(find platform engine disc app session ui resources tests bench \
   -path tests/fuzz/seeds -prune -o -type f \( -name '*.cpp' -o -name '*.h' \) -print | sort)
-bad=()
-for file in "${files[@]}"; do
-  "$format" --dry-run -Werror "$file" >/dev/null 2>&1 || bad+=("$file")
-done
+# Batches of files on every core: one process per file took over a minute on
+# two cores. Each file that does not match is named in an error line.
+status=0
+report="$(printf '%s\0' "${files[@]}" |
+  xargs -0 -n 40 -P "$(nproc)" "$format" --dry-run -Werror 2>&1 >/dev/null)" || status=$?
+mapfile -t bad < <(sed -n 's/^\(.*\):[0-9]*:[0-9]*: error: code should be clang-formatted.*/\1/p' <<<"$report" | sort -u)
+if ((status != 0 && ${#bad[@]} == 0)); then
+  echo "check-format: $format failed:" >&2
+  echo "$report" >&2
+  exit 1
+fi
 if ((${#bad[@]})); then
   echo "check-format: ${#bad[@]} of ${#files[@]} sources do not match .clang-format:" >&2
   printf '  %s\n' "${bad[@]}" >&2
