@@ -19,6 +19,8 @@ qm_long_test("EndToEnd.EveryFormatReadsBack" 45)
 qm_long_test("EndToEnd.AUserWorksThroughEveryFeature" 80)
 qm_long_test("WmaEncoder.RatesAndBitRatesDecodeBackAligned" 30)
 qm_long_test("CompressedFileWrite.WrittenFilesReadBack" 25)
+# Covers made from gigabytes of pixels and an 8192 x 4320 video encoded.
+qm_long_test("MediaDecoder.OpensNoPictureOrVideoDecoder" 40)
 qm_long_test("MainLooks.WindowNumbersSessionAndDialogs" 40)
 qm_long_test("MenuLooks.MenusShortcutsAndAbout" 30)
 qm_long_test("Actions.AddingSongs" 25)
@@ -28,8 +30,10 @@ qm_long_test("Program.StartQuitCrashAndSignals" 30)
 # waited for on the screen.
 qm_long_test("Program.SleepsAtRestAndShowsAHandedOverSongAtOnce" 25)
 qm_long_test("Quit.WhileAnInPlaceEditorHoldsTheFocus" 30)
-# One start each, two information sheets opened and closed.
-qm_long_test("HostilePictures.AsCoversOfMp3FilesOnTheCommandLine" 60)
+# One start each; six covers made (two of them compressed from a gigabyte of
+# pixels) and handed over by later starts, or three picture files; each
+# information sheet opened and closed.
+qm_long_test("HostilePictures.AsCoversOfMp3FilesOnALaterStartsCommandLine" 130)
 qm_long_test("HostilePictures.AsPictureFilesOfSongsInASongList" 60)
 qm_long_test("Quit.WhileTheStartOfABurnAsksItsQuestion" 25)
 # The program under a real window manager, each dialog clicked around and

@@ -1,10 +1,17 @@
 #include "platform/media/MediaDecoder.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstdarg>
 #include <cstring>
 #include <limits>
 #include <mutex>
+#include <set>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 extern "C"
 {
@@ -12,7 +19,10 @@ extern "C"
 #include <libavformat/avformat.h>
 #include <libavutil/avutil.h>
 #include <libavutil/mathematics.h>
+#include <libavutil/mem.h>
 }
+
+#include "platform/picture/PictureBudget.h"
 
 namespace qm::platform
 {
@@ -41,13 +51,92 @@ constexpr int kTailAttempts = 4;
 constexpr int kMaxDemuxErrorsInRow = 1000;
 // The containers the media layer opens.
 constexpr const char* kDemuxers = "mp3,asf,mov,mp4,m4a,3gp,3g2,mj2,aac";
+// The bytes the stream probe may read to learn the audio streams'
+// parameters (the library's usual amount, fixed here so that no file can
+// raise it); what it has not learnt by then it does not learn.
+constexpr const char* kProbeBytes = "5000000";
+// The largest block the library may allocate for one file: a cover up to the
+// picture byte budget, with room for the library's padding. A file that
+// would need more (a cover or a sample table past it) cannot be read; it is
+// refused before the block is taken, never paid for.
+constexpr size_t kLargestBlock = size_t{qm::platform::kPictureByteBudget} + (size_t{16} << 20);
+// The size of the reading buffer the library is given.
+constexpr int kIoBufferSize = 1 << 16;
 
-// FFmpeg reports every recoverable oddity of a file (a damaged frame, a
-// stream without time scale); only errors are worth the standard error.
-void QuietLibraryLog()
+// What the library says when the probe asks for a decoder outside the
+// decoder list: the decoder's name follows.
+constexpr const char* kRefusedDecoderMessage = "Codec (%s) not on whitelist";
+
+std::mutex g_refusedLock;
+std::set<std::string> g_refused;
+
+// The library reports every recoverable oddity of a file (a damaged frame,
+// a stream without time scale); only errors are worth the standard error.
+// A decoder refused by the decoder list is the list doing its work: noted,
+// not printed.
+void LibraryLog(void* object, int level, const char* format, va_list arguments)
+{
+    if (level > av_log_get_level() || format == nullptr)
+        return;
+    if (std::strncmp(format, kRefusedDecoderMessage, std::strlen(kRefusedDecoderMessage)) == 0)
+    {
+        va_list copy;
+        va_copy(copy, arguments);
+        const char* name = va_arg(copy, const char*);
+        va_end(copy);
+        const std::lock_guard<std::mutex> guard(g_refusedLock);
+        g_refused.insert(name != nullptr ? name : "");
+        return;
+    }
+    av_log_default_callback(object, level, format, arguments);
+}
+
+// The library's settings for the whole program, once.
+void PrepareLibrary()
 {
     static std::once_flag once;
-    std::call_once(once, [] { av_log_set_level(AV_LOG_ERROR); });
+    std::call_once(once, [] {
+        av_log_set_level(AV_LOG_ERROR);
+        av_log_set_callback(&LibraryLog);
+        av_max_alloc(kLargestBlock);
+    });
+}
+
+// Every audio decoder the library has, as its decoder list: the probe and
+// the reading open no other decoder (no picture, video or subtitle decoder
+// ever sees bytes from a file).
+const char* AudioDecoderList()
+{
+    static const std::string list = [] {
+        std::string names;
+        void* state = nullptr;
+        while (const AVCodec* codec = av_codec_iterate(&state))
+        {
+            if (!av_codec_is_decoder(codec) || codec->type != AVMEDIA_TYPE_AUDIO || codec->name == nullptr)
+                continue;
+            if (!names.empty())
+                names += ',';
+            names += codec->name;
+        }
+        return names;
+    }();
+    return list.c_str();
+}
+
+// An ID3v2 header as the library itself recognises one: "ID3", a version and
+// flags that are not 0xFF, and a sync-safe size.
+bool IsId3v2Header(const uint8_t* h)
+{
+    return h[0] == 'I' && h[1] == 'D' && h[2] == '3' && h[3] != 0xFF && h[4] != 0xFF &&
+           ((h[6] | h[7] | h[8] | h[9]) & 0x80) == 0;
+}
+
+// The bytes the tag with that header takes, header and footer included.
+int64_t Id3v2TagBytes(const uint8_t* h)
+{
+    const int64_t size = (int64_t{h[6]} << 21) | (int64_t{h[7]} << 14) | (int64_t{h[8]} << 7) | int64_t{h[9]};
+    const bool footer = (h[5] & 0x10) != 0;
+    return 10 + size + (footer ? 10 : 0);
 }
 
 // Scales a float sample (never NaN) by 2^31, clips it to 32 bits and rounds
@@ -68,12 +157,17 @@ inline int32_t floatToInt32(float v)
 
 struct MediaDecoder::Impl
 {
+    // The source: a file (open), or bytes in memory that the caller keeps
+    // (openMemory). The library reads it through `io`, from `base` on: the
+    // ID3v2 tags before the audio are the engine's to read, and the library
+    // never sees them (it would read every picture in them whole).
     std::string path;
-    // Bytes to demux instead of a file (openMemory); the caller keeps them.
+    int fd = -1;
     const uint8_t* memory = nullptr;
     size_t memorySize = 0;
-    size_t memoryPos = 0;
-    AVIOContext* memoryIo = nullptr;
+    int64_t base = 0;
+    int64_t ioPos = 0; // from base
+    AVIOContext* io = nullptr;
     AVFormatContext* fmt = nullptr;
     AVCodecContext* dec = nullptr;
     AVPacket* pkt = nullptr;
@@ -166,35 +260,87 @@ struct MediaDecoder::Impl
     // Opens the demuxer on the file or the bytes and lists the streams.
     MediaOpenResult openStreams();
 
-    // Closes the demuxer and, for bytes in memory, the reading context the
-    // demuxer does not own.
+    // Closes the demuxer, the reading context the demuxer does not own and
+    // the file.
     void closeFormat()
     {
         avformat_close_input(&fmt);
-        if (memoryIo != nullptr)
+        if (io != nullptr)
         {
-            av_freep(&memoryIo->buffer);
-            avio_context_free(&memoryIo);
+            av_freep(&io->buffer);
+            avio_context_free(&io);
+        }
+        if (fd >= 0)
+            ::close(fd);
+        fd = -1;
+        base = 0;
+        ioPos = 0;
+    }
+
+    // Reads up to `count` bytes of the source at `at`: the number read, 0 at
+    // its end, -1 (errno set) when the file cannot be read.
+    int64_t readAt(int64_t at, uint8_t* to, size_t count) const
+    {
+        if (at < 0)
+            return 0;
+        if (memory != nullptr)
+        {
+            if (static_cast<uint64_t>(at) >= memorySize)
+                return 0;
+            const size_t n = std::min(count, memorySize - static_cast<size_t>(at));
+            std::memcpy(to, memory + at, n);
+            return static_cast<int64_t>(n);
+        }
+        for (;;)
+        {
+            const ssize_t n = ::pread(fd, to, count, static_cast<off_t>(at));
+            if (n >= 0 || errno != EINTR)
+                return n;
         }
     }
 
-    static int readMemory(void* opaque, uint8_t* buffer, int size)
+    // The source's whole size; -1 when the file cannot be looked at.
+    int64_t sourceSize() const
     {
-        Impl* self = static_cast<Impl*>(opaque);
-        const size_t left = self->memorySize - std::min(self->memoryPos, self->memorySize);
-        const size_t count = std::min(left, static_cast<size_t>(std::max(size, 0)));
-        if (count == 0)
-            return AVERROR_EOF;
-        std::memcpy(buffer, self->memory + self->memoryPos, count);
-        self->memoryPos += count;
-        return static_cast<int>(count);
+        if (memory != nullptr)
+            return static_cast<int64_t>(memorySize);
+        struct stat status
+        {
+        };
+        return ::fstat(fd, &status) == 0 ? static_cast<int64_t>(status.st_size) : -1;
     }
 
-    static int64_t seekMemory(void* opaque, int64_t offset, int whence)
+    // Where the audio container begins: after every ID3v2 tag at the start,
+    // one after another, as the library itself would pass over them.
+    int64_t leadingTagsEnd() const
+    {
+        int64_t at = 0;
+        uint8_t header[10];
+        while (readAt(at, header, sizeof header) == static_cast<int64_t>(sizeof header) && IsId3v2Header(header))
+            at += Id3v2TagBytes(header);
+        return at;
+    }
+
+    static int readSource(void* opaque, uint8_t* buffer, int size)
     {
         Impl* self = static_cast<Impl*>(opaque);
-        const int64_t size = static_cast<int64_t>(self->memorySize);
-        int64_t base = 0;
+        const int64_t n = self->readAt(self->base + self->ioPos, buffer, static_cast<size_t>(std::max(size, 0)));
+        if (n < 0)
+            return AVERROR(errno != 0 ? errno : EIO);
+        if (n == 0)
+            return AVERROR_EOF;
+        self->ioPos += n;
+        return static_cast<int>(n);
+    }
+
+    static int64_t seekSource(void* opaque, int64_t offset, int whence)
+    {
+        Impl* self = static_cast<Impl*>(opaque);
+        const int64_t whole = self->sourceSize();
+        if (whole < 0)
+            return AVERROR(EIO);
+        const int64_t size = std::max<int64_t>(whole - self->base, 0);
+        int64_t from = 0;
         switch (whence & ~AVSEEK_FORCE)
         {
         case AVSEEK_SIZE:
@@ -202,60 +348,73 @@ struct MediaDecoder::Impl
         case SEEK_SET:
             break;
         case SEEK_CUR:
-            base = static_cast<int64_t>(self->memoryPos);
+            from = self->ioPos;
             break;
         case SEEK_END:
-            base = size;
+            from = size;
             break;
         default:
             return AVERROR(EINVAL);
         }
-        if ((offset > 0 && base > size - offset) || base + offset < 0)
+        if ((offset > 0 && from > std::numeric_limits<int64_t>::max() - offset) || from + offset < 0)
             return AVERROR(EINVAL);
-        self->memoryPos = static_cast<size_t>(base + offset);
-        return base + offset;
+        self->ioPos = from + offset;
+        return self->ioPos;
     }
 
     bool openFormat()
     {
-        // Only local files, and only the containers the readers take: a
-        // file is never read as a playlist or a list of other files or URLs.
+        if (memory == nullptr)
+        {
+            fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+            struct stat status
+            {
+            };
+            if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode))
+            {
+                closeFormat();
+                return false;
+            }
+        }
+        base = leadingTagsEnd();
+        ioPos = 0;
+        auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));
+        io = buffer ? avio_alloc_context(buffer, kIoBufferSize, 0, this, &Impl::readSource, nullptr, &Impl::seekSource)
+                    : nullptr;
+        if (io == nullptr)
+            av_free(buffer);
+        fmt = io ? avformat_alloc_context() : nullptr;
+        if (fmt == nullptr)
+        {
+            closeFormat();
+            return false;
+        }
+        fmt->pb = io;
+        fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
+        // Only the containers the readers take, and nothing opened beside
+        // the source: a file is never read as a playlist or a list of other
+        // files or URLs. Only audio decoders, for the probe as for reading.
         AVDictionary* opts = nullptr;
         av_dict_set(&opts, "protocol_whitelist", "file", 0);
         av_dict_set(&opts, "format_whitelist", kDemuxers, 0);
-        std::string url;
-        if (memory != nullptr)
-        {
-            constexpr int kBufferSize = 1 << 16;
-            auto* buffer = static_cast<unsigned char*>(av_malloc(kBufferSize));
-            memoryPos = 0;
-            memoryIo =
-                buffer ? avio_alloc_context(buffer, kBufferSize, 0, this, &Impl::readMemory, nullptr, &Impl::seekMemory)
-                       : nullptr;
-            fmt = memoryIo ? avformat_alloc_context() : nullptr;
-            if (fmt == nullptr)
-            {
-                if (memoryIo != nullptr)
-                    av_freep(&memoryIo->buffer);
-                else
-                    av_free(buffer);
-                avio_context_free(&memoryIo);
-                av_dict_free(&opts);
-                return false;
-            }
-            fmt->pb = memoryIo;
-            fmt->flags |= AVFMT_FLAG_CUSTOM_IO;
-        }
-        else
-            url = "file:" + path;
-        // On failure the library frees the context (not a custom reader).
-        const int r = avformat_open_input(&fmt, memory != nullptr ? nullptr : url.c_str(), nullptr, &opts);
+        av_dict_set(&opts, "codec_whitelist", AudioDecoderList(), 0);
+        av_dict_set(&opts, "probesize", kProbeBytes, 0);
+        // The name is only a hint for the container probe (its extension).
+        const int r = avformat_open_input(&fmt, memory != nullptr ? nullptr : path.c_str(), nullptr, &opts);
         av_dict_free(&opts);
         if (r < 0)
         {
-            fmt = nullptr;
+            fmt = nullptr; // freed by the library on failure
             closeFormat();
             return false;
+        }
+        // Every stream but audio (covers, video, data) is left out before
+        // the probe: the demuxer passes over its packets.
+        for (unsigned i = 0; i < fmt->nb_streams; ++i)
+        {
+            AVStream* s = fmt->streams[i];
+            if (s->codecpar->codec_type != AVMEDIA_TYPE_AUDIO || (s->disposition & AV_DISPOSITION_ATTACHED_PIC) != 0)
+                s->discard = AVDISCARD_ALL;
         }
         if (avformat_find_stream_info(fmt, nullptr) < 0)
         {
@@ -279,7 +438,11 @@ struct MediaDecoder::Impl
         if (avcodec_parameters_to_context(dec, st->codecpar) < 0)
             return false;
         dec->pkt_timebase = st->time_base;
-        if (avcodec_open2(dec, codec, nullptr) < 0)
+        AVDictionary* opts = nullptr;
+        av_dict_set(&opts, "codec_whitelist", AudioDecoderList(), 0);
+        const int opened = avcodec_open2(dec, codec, &opts);
+        av_dict_free(&opts);
+        if (opened < 0)
             return false;
         decBits = dec->bits_per_raw_sample;
         const uint16_t channels = audio[chosen].channels;
@@ -864,7 +1027,7 @@ struct MediaDecoder::Impl
 MediaDecoder::MediaDecoder()
     : m(std::make_unique<Impl>())
 {
-    QuietLibraryLog();
+    PrepareLibrary();
 }
 
 MediaDecoder::~MediaDecoder() = default;
@@ -894,7 +1057,7 @@ MediaOpenResult MediaDecoder::Impl::openStreams()
         return MediaOpenResult::CannotOpen;
     m->container = m->fmt->iformat && m->fmt->iformat->name ? m->fmt->iformat->name : "";
     m->containerBitRate = m->fmt->bit_rate;
-    m->fileSize = m->fmt->pb ? std::max<int64_t>(avio_size(m->fmt->pb), 0) : 0;
+    m->fileSize = std::max<int64_t>(m->sourceSize(), 0);
     for (unsigned i = 0; i < m->fmt->nb_streams; ++i)
     {
         const AVStream* s = m->fmt->streams[i];
@@ -1105,7 +1268,7 @@ std::string MediaDecoder::tag(const std::string& key) const
     return {};
 }
 
-std::vector<uint8_t> MediaDecoder::attachedPicture() const
+std::span<const uint8_t> MediaDecoder::attachedPicture() const
 {
     if (!m->fmt)
         return {};
@@ -1113,9 +1276,15 @@ std::vector<uint8_t> MediaDecoder::attachedPicture() const
     {
         const AVStream* s = m->fmt->streams[i];
         if ((s->disposition & AV_DISPOSITION_ATTACHED_PIC) && s->attached_pic.data && s->attached_pic.size > 0)
-            return std::vector<uint8_t>(s->attached_pic.data, s->attached_pic.data + s->attached_pic.size);
+            return {s->attached_pic.data, static_cast<size_t>(s->attached_pic.size)};
     }
     return {};
+}
+
+std::vector<std::string> MediaDecoder::decodersRefused()
+{
+    const std::lock_guard<std::mutex> guard(g_refusedLock);
+    return {g_refused.begin(), g_refused.end()};
 }
 
 bool MediaDecoder::hasDecoder(const char* name)

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,14 @@ enum class MediaChooseResult
 // Seeking is sample-exact: it lands before the target with enough pre-roll
 // for the decoder to settle, then decodes forward.
 //
+// Only audio is decoded. ID3v2 tags at the start of a file are passed over
+// unread (the engine's own ID3 reader reads them), every stream but audio is
+// discarded before the library probes the streams, and the library may open
+// no decoder but its audio decoders: no picture or video decoder ever sees
+// bytes from a file. The library's largest single allocation is capped a
+// little above the picture byte budget (a file that would need more cannot
+// be opened), and its stream probe reads a fixed number of bytes.
+//
 // One object is used from one thread at a time.
 class MediaDecoder
 {
@@ -62,7 +71,8 @@ public:
     MediaDecoder& operator=(const MediaDecoder&) = delete;
 
     // Opens the file (UTF-8 path) and lists its streams; closes first. Only
-    // local files in the MP3, ASF, MP4/QuickTime and raw AAC containers open.
+    // local regular files in the MP3, ASF, MP4/QuickTime and raw AAC
+    // containers open.
     MediaOpenResult open(const std::string& path);
     // The same for bytes in memory, which the caller keeps unchanged until
     // close() or the next open. The containers are the same as for files.
@@ -78,7 +88,7 @@ public:
     int otherStreamCount() const;
     // The container's own bit rate (all streams); 0 unknown.
     int64_t containerBitRate() const;
-    // The file's size in bytes; 0 unknown.
+    // The file's size in bytes (leading tags included); 0 unknown.
     int64_t fileSize() const;
 
     // Opens the decoder for audioStreams()[index], decodes the first frame and
@@ -122,15 +132,22 @@ public:
 
     // A text tag, looked up in the chosen (or first) audio stream's
     // tags and then in the container's; the key compares case-blind. Empty
-    // when missing.
+    // when missing. A leading ID3v2 tag is not read here.
     std::string tag(const std::string& key) const;
 
-    // The bytes of the first attached picture (cover), exactly as stored;
-    // empty when there is none.
-    std::vector<uint8_t> attachedPicture() const;
+    // The bytes of the first attached picture (an MP4 cover, a small WMA
+    // picture), exactly as stored and never decoded; empty when there is
+    // none. They belong to the open file: valid until close() or the next
+    // open.
+    std::span<const uint8_t> attachedPicture() const;
 
     // True when the installed libraries have a decoder of that short name.
     static bool hasDecoder(const char* name);
+
+    // The decoders (short names) the library's stream probe asked for and
+    // was refused, since the program started: every picture, video or
+    // subtitle decoder a file's streams would have needed. Any thread.
+    static std::vector<std::string> decodersRefused();
 
 private:
     struct Impl;

@@ -22,10 +22,6 @@ namespace
 constexpr unsigned char kJpegSignature[] = {0xFF, 0xD8, 0xFF};
 constexpr unsigned char kPngSignature[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 
-// libjpeg's working memory: the coefficients of a progressive JPEG are kept
-// at the file's full size whatever the output scale (about 200 MB for a
-// 64-megapixel photograph), the rest is small.
-constexpr long kJpegWorkingMemory = 384L * 1024 * 1024;
 // A progressive JPEG of thousands of tiny scans costs minutes of CPU for a
 // few kilobytes of file; real encoders write about ten.
 constexpr int kJpegMaxScans = 500;
@@ -50,6 +46,7 @@ enum class JpegFailure
     None,
     Damaged,
     TooLarge,
+    Stopped,
 };
 
 struct JpegContext
@@ -61,7 +58,23 @@ struct JpegContext
     int warnings;
     JpegFailure failure;
     bool created;
+    const PictureDecodeStop* stop; // null: nobody stops the decode
 };
+
+PictureDecodeResult resultOf(JpegFailure failure)
+{
+    switch (failure)
+    {
+    case JpegFailure::TooLarge:
+        return PictureDecodeResult::TooLarge;
+    case JpegFailure::Stopped:
+        return PictureDecodeResult::Stopped;
+    case JpegFailure::None:
+    case JpegFailure::Damaged:
+        break;
+    }
+    return PictureDecodeResult::Damaged;
+}
 
 JpegContext* contextOf(j_common_ptr info)
 {
@@ -94,14 +107,19 @@ void jpegEmitMessage(j_common_ptr info, int level)
 
 void jpegOutputMessage(j_common_ptr) {}
 
+// Called by libjpeg while it takes in a progressive picture's scans and
+// for each row it puts out.
 void jpegProgress(j_common_ptr info)
 {
+    JpegContext* context = contextOf(info);
     auto* decompress = reinterpret_cast<j_decompress_ptr>(info);
     if (decompress->input_scan_number > kJpegMaxScans)
-    {
-        contextOf(info)->failure = JpegFailure::Damaged;
-        std::longjmp(contextOf(info)->jump, 1);
-    }
+        context->failure = JpegFailure::Damaged;
+    else if (context->stop != nullptr && (*context->stop)())
+        context->failure = JpegFailure::Stopped;
+    else
+        return;
+    std::longjmp(context->jump, 1);
 }
 
 // The smallest of libjpeg's scales 1/1, 1/2, 1/4 and 1/8 that brings the
@@ -121,18 +139,22 @@ unsigned int jpegScaleFor(std::int64_t width, std::int64_t height)
 // Phase one: the header, the scale and the start of decompression. On
 // success the output size is in context.info.
 PictureDecodeResult jpegStart(JpegContext& context, const unsigned char* data, std::size_t size,
-                              DecodedPictureImage& out)
+                              DecodedPictureImage& out, const PictureDecodeStop* stop)
 {
     std::memset(&context, 0, sizeof(context));
+    context.stop = stop;
     context.info.err = jpeg_std_error(&context.error);
     context.error.error_exit = jpegErrorExit;
     context.error.emit_message = jpegEmitMessage;
     context.error.output_message = jpegOutputMessage;
     if (setjmp(context.jump) != 0)
-        return context.failure == JpegFailure::TooLarge ? PictureDecodeResult::TooLarge : PictureDecodeResult::Damaged;
+        return resultOf(context.failure);
     jpeg_create_decompress(&context.info);
     context.created = true;
-    context.info.mem->max_memory_to_use = kJpegWorkingMemory;
+    // Past this, libjpeg would need a backing store it does not have: it
+    // refuses when decoding starts (JERR_NO_BACKING_STORE, TooLarge here),
+    // having added up what the picture's arrays need before taking them.
+    context.info.mem->max_memory_to_use = static_cast<long>(kPictureWorkingMemory);
     context.progress.progress_monitor = jpegProgress;
     context.info.progress = &context.progress;
     jpeg_mem_src(&context.info, data, static_cast<unsigned long>(size));
@@ -185,7 +207,7 @@ void cmykRowToBgr(const unsigned char* cmyk, unsigned char* bgr, int width, int 
 PictureDecodeResult jpegReadRows(JpegContext& context, const PixelTarget& target)
 {
     if (setjmp(context.jump) != 0)
-        return context.failure == JpegFailure::TooLarge ? PictureDecodeResult::TooLarge : PictureDecodeResult::Damaged;
+        return resultOf(context.failure);
     const bool cmyk = context.info.out_color_space == JCS_CMYK;
     const bool inverted = context.info.saw_Adobe_marker != 0;
     const int width = static_cast<int>(context.info.output_width);
@@ -205,10 +227,11 @@ PictureDecodeResult jpegReadRows(JpegContext& context, const PixelTarget& target
     return PictureDecodeResult::Decoded;
 }
 
-PictureDecodeResult decodeJpeg(const unsigned char* data, std::size_t size, DecodedPictureImage& out)
+PictureDecodeResult decodeJpeg(const unsigned char* data, std::size_t size, DecodedPictureImage& out,
+                               const PictureDecodeStop* stop)
 {
     JpegContext context;
-    PictureDecodeResult result = jpegStart(context, data, size, out);
+    PictureDecodeResult result = jpegStart(context, data, size, out, stop);
     if (result == PictureDecodeResult::Decoded)
     {
         const int width = static_cast<int>(context.info.output_width);
@@ -316,13 +339,18 @@ PictureDecodeResult pngStart(PngContext& context)
 
 // Phase two: every pass of every row, straight into the target's rows (an
 // interlaced picture's later passes fill in the rows already there).
-PictureDecodeResult pngReadRows(PngContext& context, unsigned char* pixels, std::size_t lineStride)
+PictureDecodeResult pngReadRows(PngContext& context, unsigned char* pixels, std::size_t lineStride,
+                                const PictureDecodeStop* stop)
 {
     if (setjmp(png_jmpbuf(context.png)) != 0)
         return PictureDecodeResult::Damaged;
     for (int pass = 0; pass < context.passes; ++pass)
         for (int y = 0; y < context.height; ++y)
+        {
+            if (stop != nullptr && (*stop)())
+                return PictureDecodeResult::Stopped;
             png_read_row(context.png, pixels + lineStride * static_cast<std::size_t>(y), nullptr);
+        }
     return PictureDecodeResult::Decoded;
 }
 
@@ -342,7 +370,8 @@ void premultiply(unsigned char* pixels, std::size_t lineStride, int width, int h
     }
 }
 
-PictureDecodeResult decodePng(const unsigned char* data, std::size_t size, DecodedPictureImage& out)
+PictureDecodeResult decodePng(const unsigned char* data, std::size_t size, DecodedPictureImage& out,
+                              const PictureDecodeStop* stop)
 {
     // The declared size, read before libpng allocates anything for it.
     if (size >= 24 && std::memcmp(data + 12, "IHDR", 4) == 0)
@@ -374,7 +403,7 @@ PictureDecodeResult decodePng(const unsigned char* data, std::size_t size, Decod
             if (bits.pixelStride != (context.alpha ? 4 : 3))
                 result = PictureDecodeResult::Damaged;
             else
-                result = pngReadRows(context, bits.data, static_cast<std::size_t>(bits.lineStride));
+                result = pngReadRows(context, bits.data, static_cast<std::size_t>(bits.lineStride), stop);
             if (result == PictureDecodeResult::Decoded && context.alpha)
                 premultiply(bits.data, static_cast<std::size_t>(bits.lineStride), context.width, context.height);
         }
@@ -412,17 +441,19 @@ const char* pictureFormatName(PictureFormat format)
     return "";
 }
 
-PictureDecodeResult decodePicture(const void* data, std::size_t size, DecodedPictureImage& out)
+PictureDecodeResult decodePicture(const void* data, std::size_t size, DecodedPictureImage& out,
+                                  const PictureDecodeStop& stop)
 {
     out = DecodedPictureImage{};
     out.format = pictureFormatOf(data, size);
     const auto* bytes = static_cast<const unsigned char*>(data);
+    const PictureDecodeStop* asked = stop ? &stop : nullptr;
     switch (out.format)
     {
     case PictureFormat::Jpeg:
-        return decodeJpeg(bytes, size, out);
+        return decodeJpeg(bytes, size, out, asked);
     case PictureFormat::Png:
-        return decodePng(bytes, size, out);
+        return decodePng(bytes, size, out, asked);
     case PictureFormat::Unknown:
         break;
     }

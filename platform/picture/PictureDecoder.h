@@ -1,9 +1,12 @@
 #pragma once
 
+#include "platform/picture/PictureBudget.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 namespace qm::platform
 {
@@ -13,8 +16,15 @@ enum class [[nodiscard]] PictureDecodeResult{
     Decoded = 0,     // the image holds the picture
     NotAPicture = 1, // the bytes begin with neither a JPEG nor a PNG signature
     Damaged = 2,     // a JPEG or PNG that its library could not decode
-    TooLarge = 3,    // a declared size that no scaling fits into the pixel budget
+    TooLarge = 3,    // a declared size that no scaling fits into the pixel budget, or a
+                     // picture whose decoding needs more than the working memory
+    Stopped = 4,     // the caller asked the decode to stop before it ended
 };
+
+// Asked on the decoding thread between a JPEG's scans and rows and between a
+// PNG's rows: true ends the decode (Stopped) within a fraction of a second.
+// Must be cheap and must not throw.
+using PictureDecodeStop = std::function<bool()>;
 
 // The picture formats the decoder knows.
 enum class PictureFormat
@@ -23,11 +33,6 @@ enum class PictureFormat
     Jpeg,
     Png,
 };
-
-// The most pixels a decoded picture may have (16 Mi): above almost any cover
-// or scan, and at 4 bytes a pixel far below a memory risk. One budget holds
-// for every caller.
-inline constexpr std::int64_t kPicturePixelBudget = std::int64_t{16} * 1024 * 1024;
 
 struct DecodedPictureImage
 {
@@ -46,11 +51,15 @@ struct DecodedPictureImage
 // pixels. A JPEG above the budget is decoded scaled by libjpeg's own 1/2, 1/4
 // or 1/8, the largest that fits; a PNG above it, or a JPEG that 1/8 does not
 // bring inside it, is refused as TooLarge. The libraries' own working memory
-// is capped too (a progressive JPEG keeps its coefficients at full size), as
-// are the number of progressive scans and PNG's ancillary chunks.
+// is capped too (kPictureWorkingMemory): a progressive JPEG whose full-size
+// coefficients pass it is refused as TooLarge when decoding starts, before
+// they are allocated. The number of progressive scans and PNG's ancillary
+// chunks are capped as well.
 //
-// Pure function of its bytes; any thread, no shared state.
-PictureDecodeResult decodePicture(const void* data, std::size_t size, DecodedPictureImage& out);
+// Pure function of its bytes; any thread, no shared state. `stop`, when
+// given, lets a caller that no longer waits for the picture end the decode.
+PictureDecodeResult decodePicture(const void* data, std::size_t size, DecodedPictureImage& out,
+                                  const PictureDecodeStop& stop = {});
 
 // The format the bytes' signature names (Unknown for neither).
 PictureFormat pictureFormatOf(const void* data, std::size_t size);

@@ -58,6 +58,23 @@ ffmpeg -v error -y -i "$work/short.wav" -c:a aac -b:a 32k "$seeds/media_decoder/
 ffmpeg -v error -y -i "$work/short.wav" -c:a aac -b:a 32k -f adts "$seeds/media_decoder/adts.aac"
 ffmpeg -v error -y -i "$work/short.wav" -c:a alac "$seeds/media_decoder/alac.m4a"
 ffmpeg -v error -y -i "$work/short.wav" -c:a wmav2 -b:a 32k "$seeds/media_decoder/short.wma"
+# Covers that the library's own PNG decoder would expand to 192 MB: 190 KB of
+# PNG declaring 8000 x 8000 black RGB pixels, as an MP3's ID3 cover and an
+# MP4's attached picture. Reading them must not decode them.
+python3 - "$work/bomb.png" <<'PY'
+import struct, sys, zlib
+def chunk(kind, data):
+    return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+rows = zlib.compressobj(9)
+data = b"".join(rows.compress(bytes(1 + 8000 * 3)) for _ in range(8000)) + rows.flush()
+with open(sys.argv[1], "wb") as f:
+    f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", 8000, 8000, 8, 2, 0, 0, 0)) +
+            chunk(b"IDAT", data) + chunk(b"IEND", b""))
+PY
+ffmpeg -v error -y -i "$work/short.wav" -i "$work/bomb.png" -map 0 -map 1 -c:a libmp3lame -b:a 32k -c:v copy \
+  -disposition:v attached_pic -id3v2_version 3 "$seeds/media_decoder/id3-png-cover-8000x8000.mp3"
+ffmpeg -v error -y -i "$work/short.wav" -i "$work/bomb.png" -map 0 -map 1 -c:a aac -b:a 32k -c:v copy \
+  -disposition:v attached_pic "$seeds/media_decoder/png-cover-8000x8000.m4a"
 
 python3 - "$seeds" <<'PY'
 import struct, sys

@@ -121,6 +121,11 @@ def main():
     write("jfif-random-tail.jpg",
           b"\xFF\xD8\xFF\xE0\x00\x10JFIF\x00" + bytes(noise.getrandbits(8) for _ in range(300 * 1024)))
     write("gif.gif", b"GIF89a\x01\x00\x01\x00\x00\x00\x00;")
+    # The kept progressive seed (see above) declaring 11000 x 11000: 1/8 brings
+    # it inside the pixel budget, but its coefficients at full size (363 MB)
+    # pass the decoder's working memory, 669 bytes of file.
+    progressive = open(os.path.join(OUT, "declared-32000x32000-progressive.jpg"), "rb").read()
+    write("declared-11000x11000-progressive.jpg", with_jpeg_size(progressive, 11000, 11000))
 
 
 if __name__ == "__main__":

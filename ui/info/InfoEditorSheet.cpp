@@ -286,6 +286,8 @@ void InfoEditorSheet::sheetWillClose()
 {
     m_ok->clearShortcuts();
     m_cancel->clearShortcuts();
+    // Nobody waits for the picture any more: a decode still running stops.
+    m_picture->stopLoading();
 }
 
 void InfoEditorSheet::labelTextChanged(juce::Label* label)

@@ -89,9 +89,10 @@ void FileImageComponent::setImageFile(const juce::File& file, bool notify)
 {
     {
         const juce::ScopedLock guard(m_lock);
-        if (m_file.getFullPathName().isNotEmpty() && m_file == file)
+        if (m_file.getFullPathName().isNotEmpty() && m_file == file && m_loadWanted.load())
             return;
         m_file = file;
+        m_loadWanted.store(true);
     }
     m_pictureButton.setVisible(false);
     m_placeholderButton.setVisible(true);
@@ -139,6 +140,13 @@ bool FileImageComponent::isLoading() const
     return isTimerRunning() || isThreadRunning() || isUpdatePending();
 }
 
+void FileImageComponent::stopLoading()
+{
+    stopTimer();
+    const juce::ScopedLock guard(m_lock);
+    m_loadWanted.store(false);
+}
+
 void FileImageComponent::notifyListeners()
 {
     CallListeners([this](FileImageComponentListener& listener) { listener.imageFileChanged(this); });
@@ -174,15 +182,24 @@ void FileImageComponent::loadCurrentFile()
         path = m_file.getFullPathName();
     }
     // Reading and decoding run without the lock, so the message thread can
-    // set another file meanwhile.
+    // set another file meanwhile. A decode nobody waits for any more (the
+    // view is closing or out of sight, another file was set) stops between
+    // rows.
+    const auto abandoned = [this, &path] {
+        if (threadShouldExit() || !m_loadWanted.load())
+            return true;
+        const juce::ScopedLock guard(m_lock);
+        return m_file.getFullPathName() != path;
+    };
     juce::Image decoded;
-    if (path.isNotEmpty() && !threadShouldExit())
-        decoded = decodePictureOfFile(path).image;
+    if (path.isNotEmpty() && !abandoned())
+        decoded = decodePictureOfFile(path, abandoned).image;
     {
         const juce::ScopedLock guard(m_lock);
         // A file set during the load is loaded by the next run (the timer
-        // waits for this one to end); this result must not be shown for it.
-        if (m_file.getFullPathName() != path)
+        // waits for this one to end); this result must not be shown for it,
+        // nor one of a load that was stopped.
+        if (m_file.getFullPathName() != path || !m_loadWanted.load())
             return;
         m_shown = decoded;
         m_shownIsPlaceholder = false;

@@ -63,6 +63,11 @@ public:
     juce::Button& getRemoveButton() { return *m_removeButton; }
     // True while a picture is being loaded or waits to be shown.
     bool isLoading() const;
+    // The view goes out of sight (its sheet closes): a load in progress
+    // stops within a fraction of a second and its picture is not kept, and
+    // the file set next, the same one too, is loaded anew. What is shown
+    // stays as it is meanwhile.
+    void stopLoading();
 
     bool isInterestedInFileDrag(const juce::StringArray& files) override;
     void fileDragEnter(const juce::StringArray& files, int x, int y) override;
@@ -101,6 +106,9 @@ private:
     bool m_dragging = false;
     // Set by run as its last step; see stopWorkerThread.
     std::atomic<bool> m_runEnded{true};
+    // False once stopLoading was called, until the next file is set: the
+    // loading thread's decode asks it between rows.
+    std::atomic<bool> m_loadWanted{true};
     // Guards m_file and m_shown between the message thread and the loading thread.
     mutable juce::CriticalSection m_lock;
 };

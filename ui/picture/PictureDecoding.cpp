@@ -20,7 +20,7 @@ void setPictureReaderHookForTests(std::function<void(const juce::String&)> hook)
     g_hook = std::move(hook);
 }
 
-DecodedPicture decodePictureOfFile(const juce::String& path)
+DecodedPicture decodePictureOfFile(const juce::String& path, const qm::platform::PictureDecodeStop& stop)
 {
     DecodedPicture result;
     if (path.isEmpty())
@@ -36,8 +36,13 @@ DecodedPicture decodePictureOfFile(const juce::String& path)
     const std::unique_ptr<CImageFileReadBase> reader(CreateImageFileRead(wide.c_str()));
     if (reader == nullptr || reader->Load() == 0 || reader->GetData() == nullptr)
         return result;
+    if (stop && stop())
+    {
+        result.result = qm::platform::PictureDecodeResult::Stopped;
+        return result;
+    }
     qm::platform::DecodedPictureImage decoded;
-    result.result = qm::platform::decodePicture(reader->GetData(), reader->GetLoadedSize(), decoded);
+    result.result = qm::platform::decodePicture(reader->GetData(), reader->GetLoadedSize(), decoded, stop);
     result.format = decoded.format;
     result.width = decoded.declaredWidth;
     result.height = decoded.declaredHeight;

@@ -24,8 +24,10 @@ struct DecodedPicture
     std::int64_t dataSize = 0;                                                 // the picture's bytes
 };
 
-// NotAPicture also where no picture could be read from the path.
-DecodedPicture decodePictureOfFile(const juce::String& path);
+// NotAPicture also where no picture could be read from the path. `stop`,
+// when given, is asked between the reading and the decoding and during the
+// decoding: true ends the load (Stopped), for a caller that no longer waits.
+DecodedPicture decodePictureOfFile(const juce::String& path, const qm::platform::PictureDecodeStop& stop = {});
 
 // Tests: called with the path each time a picture reader is asked for, on
 // the thread that asks (a slow hook makes a slow load). Empty removes it.

@@ -13,7 +13,9 @@
 // object and from any Metadata Library object in the Header Extension object,
 // whose 32-bit lengths hold values of any size (large pictures). The bytes are
 // untrusted: every length is checked against what is there, and an object
-// that does not parse adds nothing.
+// that does not parse adds nothing. One walk over the header serves the
+// header in memory and the file itself (LocatePicture), so both see the same
+// attributes.
 //
 // One object is used from one thread at a time.
 class CAsfAttributeReader
@@ -51,12 +53,26 @@ public:
     // the value is shorter than it says or the picture is empty.
     static bool ParsePicture(const std::vector<uint8_t>& value, Picture& picture);
 
-private:
-    void ParseContentDescription(const uint8_t* body, size_t size);
-    void ParseHeaderExtension(const uint8_t* object, size_t size);
-    // The attribute records of an Extended Content Description object, or
-    // with `library` of a Metadata Library object.
-    void ParseRecords(const uint8_t* body, size_t size, bool library);
+    // Where the picture GetPicture would give lies in a file: the offset of
+    // its bytes from the file's start, and their count as the value declares
+    // them (checked against the value and the file).
+    struct PictureLocation
+    {
+        uint8_t type = 0;
+        int64_t offset = 0;
+        uint64_t size = 0;
+    };
+    // Finds the picture in the header of the file at the UTF-16 path without
+    // reading any value into memory beyond the picture's leading texts, so
+    // the caller can check the size before it copies a byte. False when the
+    // file has no whole header or no well-formed picture.
+    static bool LocatePicture(const char16_t* path, PictureLocation& location);
 
+    // The texts of a "WM/Picture" value before its bytes are read from at
+    // most this many of its first bytes; a picture whose texts run longer
+    // is passed over when located in a file.
+    static constexpr size_t kPictureHeadWindow = 256u << 10;
+
+private:
     std::vector<Attribute> m_attributes;
 };

@@ -61,16 +61,25 @@ void CMediaFileReadBase::SetId3Picture(uint32_t size)
     m_pictureSize = size;
 }
 
-std::vector<uint8_t> CMediaFileReadBase::ContainerPicture()
+uint64_t CMediaFileReadBase::ContainerPictureSize()
 {
-    return m_media.attachedPicture();
+    return m_media.attachedPicture().size();
+}
+
+uint32_t CMediaFileReadBase::ReadContainerPicture(uint8_t* buffer, uint32_t size)
+{
+    const std::span<const uint8_t> picture = m_media.attachedPicture();
+    if (picture.empty() || picture.size() > size)
+        return 0;
+    std::memcpy(buffer, picture.data(), picture.size());
+    return static_cast<uint32_t>(picture.size());
 }
 
 bool CMediaFileReadBase::TakeContainerPicture()
 {
     if (m_pictureFromId3)
         return false;
-    const size_t size = ContainerPicture().size();
+    const uint64_t size = ContainerPictureSize();
     if (size == 0 || size > UINT32_MAX || !m_metaData.SetPicturePath(GetPath()))
         return false;
     m_pictureSize = static_cast<uint32_t>(size);
@@ -208,14 +217,10 @@ int CMediaFileReadBase::ReadPictureData(uint8_t* buffer, uint32_t size)
         }
         return static_cast<int>(tag->ReadPicture(buffer, size, -1));
     }
-    const std::vector<uint8_t> picture = m_pictureSize > 0 ? ContainerPicture() : std::vector<uint8_t>{};
     if (buffer == nullptr)
-        return static_cast<int>(picture.size());
-    if (picture.empty() || picture.size() > size)
-    {
+        return static_cast<int>(m_pictureSize);
+    const uint32_t got = m_pictureSize > 0 ? ReadContainerPicture(buffer, size) : 0;
+    if (got == 0)
         std::memset(buffer, 0, size);
-        return 0;
-    }
-    std::memcpy(buffer, picture.data(), picture.size());
-    return static_cast<int>(picture.size());
+    return static_cast<int>(got);
 }

@@ -51,9 +51,12 @@ protected:
 
     // Notes the picture found in the ID3v2 tag (size 0: none).
     void SetId3Picture(uint32_t size);
-    // The container's picture, exactly as stored; empty when there is none.
-    // At first the decoding layer's attached picture.
-    virtual std::vector<uint8_t> ContainerPicture();
+    // The container's picture: its size as the file declares it (0: none),
+    // found without copying its bytes; then the bytes, exactly as stored,
+    // copied once into the buffer when it holds that size (0 otherwise). At
+    // first the decoding layer's attached picture.
+    virtual uint64_t ContainerPictureSize();
+    virtual uint32_t ReadContainerPicture(uint8_t* buffer, uint32_t size);
     // Takes the container's picture, unless the ID3 tag gave one:
     // stores its size and makes the reader's path the metadata's picture
     // path. True when it took one.

@@ -1,8 +1,8 @@
 #include "engine/audiofile/media/CWindowsMediaFileRead.h"
 
+#include <cstdio>
 #include <string>
 
-#include "engine/audiofile/media/CAsfAttributeReader.h"
 #include "engine/audiofile/media/Mp3VbrHeader.h"
 #include "engine/audiofile/tags/Id3MetaDataMerge.h"
 
@@ -109,23 +109,32 @@ void CWindowsMediaFileRead::ReadMetaData()
         TakeContainerPicture();
 }
 
-std::vector<uint8_t> CWindowsMediaFileRead::ContainerPicture()
+uint64_t CWindowsMediaFileRead::ContainerPictureSize()
 {
     // The decoding layer refuses attribute values over 65535 bytes, which is
     // where larger pictures are stored (the Metadata Library object): the
     // header's own reader finds a picture of any size.
-    if (m_container != Container::Asf)
-        return {};
-    CAsfAttributeReader attributes;
-    CAsfAttributeReader::Picture picture;
-    if (!attributes.ReadFrom(GetPath()) || !attributes.GetPicture(picture))
-        return {};
-    return std::move(picture.data);
+    m_picture = {};
+    if (m_container != Container::Asf || !CAsfAttributeReader::LocatePicture(GetPath(), m_picture))
+        m_picture = {};
+    return m_picture.size;
+}
+
+uint32_t CWindowsMediaFileRead::ReadContainerPicture(uint8_t* buffer, uint32_t size)
+{
+    if (m_picture.size == 0 || m_picture.size > size)
+        return 0;
+    CBinaryFile64 file(false);
+    if (!file.Open(GetPath()) || file.Seek(m_picture.offset, SEEK_SET) != m_picture.offset)
+        return 0;
+    const auto count = static_cast<uint32_t>(m_picture.size);
+    return file.Read(buffer, count) == count ? count : 0;
 }
 
 void CWindowsMediaFileRead::Close()
 {
     CloseMedia();
+    m_picture = {};
     m_container = Container::None;
     m_bitsPerSample = 16;
     m_bitRate = 0;

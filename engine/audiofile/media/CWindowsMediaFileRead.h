@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/audiofile/media/CAsfAttributeReader.h"
 #include "engine/audiofile/media/CMediaFileReadBase.h"
 
 // Reads Windows Media files (WMA, and the audio of WMV) and MP3 files,
@@ -31,9 +32,11 @@ public:
     bool IsVariableBitRate() override;
 
 protected:
-    // A Windows Media file's picture, read from its header by our own
-    // attribute reader (any size); MP3 files have none here.
-    std::vector<uint8_t> ContainerPicture() override;
+    // A Windows Media file's picture, located in its header by our own
+    // attribute reader (any size) and read from the file straight into the
+    // caller's buffer; MP3 files have none here.
+    uint64_t ContainerPictureSize() override;
+    uint32_t ReadContainerPicture(uint8_t* buffer, uint32_t size) override;
 
 private:
     enum class Container
@@ -56,4 +59,6 @@ private:
     uint32_t m_bitRate = 0;
     bool m_lossless = false;
     VbrState m_isVbr = VbrState::Absent;
+    // Where the picture was found by ContainerPictureSize (size 0: none).
+    CAsfAttributeReader::PictureLocation m_picture;
 };

@@ -39,11 +39,13 @@ void CAudioFileAttachedPictureRead::Close()
 
 uint32_t CAudioFileAttachedPictureRead::GetDataSize()
 {
-    return m_reader != nullptr ? m_reader->GetPictureDataSize() : 0;
+    return m_reader != nullptr ? m_reader->GetPictureDataSize() : GetLoadedSize();
 }
 
 uint32_t CAudioFileAttachedPictureRead::Load()
 {
+    if (m_reader == nullptr)
+        return GetLoadedSize(); // loaded already, or nothing open
     CImageFileReadBase::Close();
     const uint32_t size = GetDataSize();
     if (size == 0 || size > kMaxPictureBytes)
@@ -56,5 +58,6 @@ uint32_t CAudioFileAttachedPictureRead::Load()
         return 0;
     }
     m_data.resize(static_cast<uint32_t>(got));
+    m_reader.reset();
     return static_cast<uint32_t>(got);
 }

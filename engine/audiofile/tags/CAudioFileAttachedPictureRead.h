@@ -20,8 +20,12 @@ public:
     // True when an audio reader opened the path.
     bool Open(const char16_t* path) override;
     void Close() override;
-    // The picture size the audio reader reports; 0 without a reader.
+    // The picture size the audio reader reports; after a Load, the size
+    // loaded; 0 without a reader.
     uint32_t GetDataSize() override;
+    // Reads the picture straight into the owned data and then lets the
+    // audio reader go, with whatever it held of the file (the decoding
+    // layer's copy of an MP4 cover), before the bytes go on to a decoder.
     uint32_t Load() override;
 
     // The factory Open uses; at first the reader factory's picture branch

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/audiofile/foundation/CBinaryFile64.h"
+#include "platform/picture/PictureBudget.h"
 
 // Turns a picture path into the picture's bytes exactly as stored (no
 // decoding). The path names an image file (JPEG or PNG) or an audio file whose
@@ -12,9 +13,11 @@
 class CImageFileReadBase
 {
 public:
-    // Load reads no picture larger than this; a larger one is refused whole
-    // rather than cut.
-    static constexpr uint32_t kMaxPictureBytes = 64u << 20;
+    // Load reads no picture larger than this (the one picture byte budget,
+    // for picture files and tags alike): the size the file declares is
+    // checked before any byte is copied, and a larger picture is refused
+    // whole rather than cut.
+    static constexpr uint32_t kMaxPictureBytes = qm::platform::kPictureByteBudget;
 
     CImageFileReadBase();
     virtual ~CImageFileReadBase();
@@ -28,8 +31,8 @@ public:
     virtual void Close();
     // The size of the picture data in bytes.
     virtual uint32_t GetDataSize() = 0;
-    // Loads the picture into the owned data; the number of bytes loaded, 0 on
-    // failure (no data is kept then).
+    // Loads the picture into the owned data, copying its bytes once; the
+    // number of bytes loaded, 0 on failure (no data is kept then).
     virtual uint32_t Load() = 0;
 
     // The loaded bytes (null before a successful Load) and their count.

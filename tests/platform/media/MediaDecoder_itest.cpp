@@ -10,9 +10,12 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "platform/media/MediaDecoder.h"
 #include "platform/media/WmaEncoder.h"
 #include "tests/support/AudioCompare.h"
+#include "tests/support/HostileMedia.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WmaFileOutput.h"
 
@@ -375,28 +378,85 @@ INSTANTIATE_TEST_SUITE_P(Files, MediaDecoderAgreement, ::testing::ValuesIn(kAgre
     return n;
 });
 
-TEST(MediaDecoder, TagsAndAttachedPicture)
+// An MP3's leading ID3v2 tag is the engine's to read: the layer passes over
+// it (its texts and pictures never reach the library) and decodes the same
+// samples as from the file without it. An MP4's cover and tags come from
+// the container, as stored, the cover never decoded.
+TEST(MediaDecoder, LeadingTagsPassedOverAndContainerCovers)
 {
-    const std::string mp3 =
+    const std::string tagged =
         files().encode("tagged.mp3", "src16.wav",
                        "-i " + files().q("cover.jpg") +
-                           " -map 0 -map 1 -c:a libmp3lame -c:v copy -disposition:v attached_pic -id3v2_version 3"
-                           " -metadata title=Title1 -metadata artist=Artist1");
+                           " -map 0 -map 1 -c:a libmp3lame -b:a 128k -c:v copy -disposition:v attached_pic"
+                           " -id3v2_version 3 -metadata title=Title1 -metadata artist=Artist1");
+    const std::string plain = files().encode("cbr.mp3", "src16.wav", "-c:a libmp3lame -b:a 128k");
     std::ifstream coverIn(files().path("cover.jpg"), std::ios::binary);
     const std::vector<uint8_t> cover((std::istreambuf_iterator<char>(coverIn)), std::istreambuf_iterator<char>());
 
     MediaDecoder d;
-    ASSERT_EQ(d.open(mp3), MediaOpenResult::Ok);
+    ASSERT_EQ(d.open(tagged), MediaOpenResult::Ok);
     EXPECT_EQ(d.audioStreams().size(), 1u);
     EXPECT_EQ(d.otherStreamCount(), 0) << "a cover is not a video stream";
+    EXPECT_EQ(d.tag("title"), "");
+    EXPECT_TRUE(d.attachedPicture().empty());
+    EXPECT_EQ(d.fileSize(), static_cast<int64_t>(std::filesystem::file_size(tagged)));
+    ASSERT_EQ(d.chooseAudioStream(0), MediaChooseResult::Ok);
+    const auto fromTagged = decodeAll(d);
+    ASSERT_EQ(d.open(plain), MediaOpenResult::Ok);
+    ASSERT_EQ(d.chooseAudioStream(0), MediaChooseResult::Ok);
+    const auto fromPlain = decodeAll(d);
+    ASSERT_EQ(fromTagged.size(), 2u);
+    EXPECT_EQ(fromTagged[0].size(), kSourceFrames);
+    EXPECT_TRUE(fromTagged == fromPlain) << "the tag changed the samples";
+
+    const std::string m4a = files().encode("covered.m4a", "src16.wav",
+                                           "-i " + files().q("cover.jpg") +
+                                               " -map 0 -map 1 -c:a aac -c:v copy -disposition:v attached_pic"
+                                               " -metadata title=Title1 -metadata artist=Artist1");
+    ASSERT_EQ(d.open(m4a), MediaOpenResult::Ok);
+    EXPECT_EQ(d.otherStreamCount(), 0);
     EXPECT_EQ(d.tag("TITLE"), "Title1");
     EXPECT_EQ(d.tag("artist"), "Artist1");
     EXPECT_EQ(d.tag("album"), "");
-    EXPECT_EQ(d.attachedPicture(), cover);
+    const auto picture = d.attachedPicture();
+    EXPECT_EQ(std::vector<uint8_t>(picture.begin(), picture.end()), cover);
+}
 
-    const std::string plain = files().encode("cbr.mp3", "src16.wav", "-c:a libmp3lame -b:a 128k");
-    ASSERT_EQ(d.open(plain), MediaOpenResult::Ok);
-    EXPECT_TRUE(d.attachedPicture().empty());
+// Covers and video that would cost the library's own picture and video
+// decoders hundreds of megabytes (a 746 KB PNG declaring 16000 x 16000, an
+// 8192 x 4320 video stream beside the audio): their audio is read without
+// any of those decoders, each of which the probe asked for and was refused,
+// and the process's peak memory hardly rises.
+TEST(MediaDecoder, OpensNoPictureOrVideoDecoder)
+{
+    auto& f = files();
+    qm::test::WriteBytes(f.folder.file("bomb.png"), qm::test::PngOfBlackPixels(16000, 16000, 8, 2));
+    qm::test::WriteMp3WithCoverBytes(f.folder.file("bomb-cover.mp3"), qm::test::PngOfBlackPixels(16000, 16000, 8, 2),
+                                     "image/png");
+    const std::string m4a =
+        f.encode("bomb-cover.m4a", "src16.wav",
+                 "-i " + f.q("bomb.png") + " -map 0 -map 1 -c:a aac -c:v copy -disposition:v attached_pic");
+    const std::string video =
+        f.encode("video-8k.mov", "src16.wav",
+                 "-f lavfi -i color=c=gray:s=8192x4320:r=5:d=0.4 -map 0:a -map 1:v -c:a aac -c:v libx264 "
+                 "-preset ultrafast -shortest");
+    for (const std::string& path : {f.path("bomb-cover.mp3"), m4a, video})
+    {
+        SCOPED_TRACE(path);
+        ASSERT_TRUE(qm::test::ResetPeakResident(getpid()));
+        const std::int64_t before = qm::test::ResidentKiB(getpid());
+        {
+            MediaDecoder d;
+            ASSERT_EQ(d.open(path), MediaOpenResult::Ok);
+            ASSERT_EQ(d.chooseAudioStream(0), MediaChooseResult::Ok);
+            EXPECT_GT(decodeAll(d)[0].size(), 10000u);
+        }
+        const std::int64_t peak = qm::test::PeakResidentKiB(getpid());
+        EXPECT_LT(peak - before, 64 * 1024) << before << " KiB before, a peak of " << peak << " KiB";
+    }
+    const std::vector<std::string> refused = MediaDecoder::decodersRefused();
+    for (const char* decoder : {"png", "h264"})
+        EXPECT_NE(std::find(refused.begin(), refused.end(), decoder), refused.end()) << decoder;
 }
 
 TEST(MediaDecoder, RefusesWhatItCannotRead)

@@ -2,6 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "platform/picture/PictureDecoder.h"
+#include "tests/support/HostileMedia.h"
 
 namespace
 {
@@ -32,6 +34,26 @@ std::vector<std::uint8_t> Seed(const std::string& name)
 PictureDecodeResult Decode(const std::vector<std::uint8_t>& bytes, DecodedPictureImage& out)
 {
     return decodePicture(bytes.data(), bytes.size(), out);
+}
+
+// The JPEG with the size in its frame header replaced.
+std::vector<std::uint8_t> WithJpegSize(std::vector<std::uint8_t> bytes, int width, int height)
+{
+    for (std::size_t at = 2; at + 9 < bytes.size();)
+    {
+        const int marker = bytes[at + 1];
+        if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2)
+        {
+            bytes[at + 5] = static_cast<std::uint8_t>(height >> 8);
+            bytes[at + 6] = static_cast<std::uint8_t>(height);
+            bytes[at + 7] = static_cast<std::uint8_t>(width >> 8);
+            bytes[at + 8] = static_cast<std::uint8_t>(width);
+            return bytes;
+        }
+        at += 2 + ((std::size_t{bytes[at + 2]} << 8) | bytes[at + 3]);
+    }
+    ADD_FAILURE() << "no frame header";
+    return bytes;
 }
 
 std::vector<std::uint8_t> Encode(juce::ImageFileFormat& format, const juce::Image& image)
@@ -69,6 +91,7 @@ TEST(PictureDecoder, SeedsDecodeOrAreRefusedByName)
         {"gray.jpg", PictureDecodeResult::Decoded, PictureFormat::Jpeg, 17, 9},
         {"declared-65000x65000.jpg", PictureDecodeResult::TooLarge, PictureFormat::Jpeg, 65000, 65000},
         {"declared-32000x32000-progressive.jpg", PictureDecodeResult::TooLarge, PictureFormat::Jpeg, 32000, 32000},
+        {"declared-11000x11000-progressive.jpg", PictureDecodeResult::TooLarge, PictureFormat::Jpeg, 11000, 11000},
         {"jfif-random-tail.jpg", PictureDecodeResult::Damaged, PictureFormat::Jpeg, 0, 0},
         {"gif.gif", PictureDecodeResult::NotAPicture, PictureFormat::Unknown, 0, 0},
     };
@@ -194,5 +217,46 @@ TEST(PictureDecoder, BudgetScalesJpegAndRefusesPng)
     EXPECT_EQ(Decode(header(4096, 4097), out), PictureDecodeResult::TooLarge);
     EXPECT_EQ(Decode(header(0x7FFFFFFF, 1), out), PictureDecodeResult::TooLarge);
     EXPECT_EQ(Decode(header(0xFFFFFFFF, 0xFFFFFFFF), out), PictureDecodeResult::TooLarge);
+}
+// A progressive JPEG keeps every coefficient at full size, whatever scale it
+// is shown at: one inside the pixel budget decodes, one whose coefficients
+// pass the working memory is refused as soon as decoding starts, however
+// few bytes it has (the seed is 669 bytes).
+TEST(PictureDecoder, ProgressiveJpegWorkingMemory)
+{
+    const std::vector<std::uint8_t> progressive = Seed("declared-32000x32000-progressive.jpg");
+    DecodedPictureImage out;
+    EXPECT_EQ(Decode(WithJpegSize(progressive, 64, 64), out), PictureDecodeResult::Decoded);
+    EXPECT_EQ(Decode(WithJpegSize(progressive, 4096, 4096), out), PictureDecodeResult::Decoded);
+    EXPECT_EQ(out.image.getWidth(), 4096);
+    // 8192 x 8192 fits the pixel budget at 1/2, but its coefficients take
+    // 201 MB.
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_EQ(Decode(WithJpegSize(progressive, 8192, 8192), out), PictureDecodeResult::TooLarge);
+    EXPECT_FALSE(out.image.isValid());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+}
+
+// A caller that no longer waits stops the decode between a JPEG's scans and
+// rows and between a PNG's rows: the stop is asked as the decode goes, and
+// once it says so the decode ends with no picture.
+TEST(PictureDecoder, StopsWhenAsked)
+{
+    const std::vector<std::uint8_t> jpeg = WithJpegSize(Seed("declared-32000x32000-progressive.jpg"), 4096, 4096);
+    const std::vector<std::uint8_t> png = qm::test::PngOfBlackPixels(2000, 2000, 8, 2);
+    for (const auto* bytes : {&jpeg, &png})
+    {
+        int asked = 0;
+        DecodedPictureImage out;
+        EXPECT_EQ(decodePicture(bytes->data(), bytes->size(), out, [&] { return ++asked >= 20; }),
+                  PictureDecodeResult::Stopped);
+        EXPECT_EQ(asked, 20);
+        EXPECT_FALSE(out.image.isValid());
+
+        asked = 0;
+        EXPECT_EQ(decodePicture(bytes->data(), bytes->size(), out, [&] { return ++asked < 0; }),
+                  PictureDecodeResult::Decoded);
+        EXPECT_GT(asked, 100) << "asked too seldom to stop within a fraction of a second";
+    }
 }
 } // namespace

@@ -187,6 +187,25 @@ TEST_F(PictureView, ChangesDuringASlowLoadLoadTheNewestOnce)
     EXPECT_EQ(shown.getPixelAt(5, 5), juce::Colours::blue) << "the newest file's picture";
 }
 
+// A view going out of sight (its sheet closing) stops the load under way:
+// nothing of it is shown, and the same file set again is loaded anew.
+TEST_F(PictureView, StoppedLoadShowsNothingAndTheSameFileLoadsAgain)
+{
+    const juce::File a = Picture("a.png", 40, 30, juce::Colours::red);
+    readers.hold();
+    view->setImageFile(a, false);
+    ASSERT_TRUE(qm::test::PumpUntil([&] { return readers.count() == 1; }, 10));
+    view->stopLoading();
+    readers.release();
+    ASSERT_TRUE(Settled());
+    EXPECT_FALSE(ShowsPicture()) << "the stopped load's picture";
+    view->setImageFile(a, false);
+    ASSERT_TRUE(Settled());
+    EXPECT_EQ(readers.count(), 2);
+    EXPECT_TRUE(ShowsPicture());
+    EXPECT_EQ(view->getPictureButton().getNormalImage().getPixelAt(5, 5), juce::Colours::red);
+}
+
 // Destroying the view while its thread reads is clean (the sanitizers check).
 TEST_F(PictureView, DestroyedDuringASlowLoad)
 {

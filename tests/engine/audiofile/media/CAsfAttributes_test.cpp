@@ -43,6 +43,22 @@ void Put(Bytes& b, uint64_t v, int n)
         b.push_back(uint8_t(v >> (8 * i)));
 }
 
+// The picture LocatePicture finds in the header written as a file, read from
+// where it says: GetPicture's bytes; empty when it finds none.
+Bytes LocatedPicture(const Bytes& header)
+{
+    qm::test::TempFolder folder;
+    const auto path = folder.file("header.wma");
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(header.data()), static_cast<std::streamsize>(header.size()));
+    CAsfAttributeReader::PictureLocation where;
+    if (!CAsfAttributeReader::LocatePicture(path.u16string().c_str(), where))
+        return {};
+    EXPECT_LE(uint64_t(where.offset) + where.size, header.size());
+    return Bytes(header.begin() + where.offset,
+                 header.begin() + where.offset + static_cast<std::ptrdiff_t>(where.size));
+}
+
 Bytes Object(const Bytes& guid, const Bytes& body)
 {
     Bytes out = guid;
@@ -229,6 +245,7 @@ TEST(CAsfAttributeReader, ReadsBackWhatTheWriterStored)
         EXPECT_EQ(picture.mimeType, u"image/jpeg");
         EXPECT_EQ(picture.type, 0);
         EXPECT_EQ(picture.data, cover);
+        EXPECT_EQ(LocatedPicture(header), cover);
     }
 
     // Of several pictures the front cover (type 3) is taken.
@@ -263,6 +280,7 @@ TEST(CAsfAttributeReader, ReadsBackWhatTheWriterStored)
     ASSERT_TRUE(reader.Parse(header.data(), header.size()));
     ASSERT_TRUE(reader.GetPicture(picture));
     EXPECT_EQ(picture.data, front);
+    EXPECT_EQ(LocatedPicture(header), front);
 }
 
 // A damaged header gives no picture and reads nothing out of its bounds.
@@ -305,6 +323,7 @@ TEST(CAsfAttributeReader, DamagedHeadersGiveNoPicture)
         EXPECT_TRUE(reader.Parse(bad.data(), bad.size()));
         CAsfAttributeReader::Picture picture;
         EXPECT_FALSE(reader.GetPicture(picture));
+        EXPECT_TRUE(LocatedPicture(bad).empty());
     }
     // A MIME type without its terminator: the text runs to the value's end.
     CAsfAttributeReader::Picture picture;

@@ -112,7 +112,6 @@ struct Decoded
 {
     qm::platform::MediaAudioStreamInfo stream;
     Planar samples;
-    std::vector<uint8_t> picture;
 };
 
 Decoded Decode(const std::filesystem::path& path)
@@ -123,7 +122,6 @@ Decoded Decode(const std::filesystem::path& path)
         decoder.chooseAudioStream(0) != qm::platform::MediaChooseResult::Ok)
         return result;
     result.stream = decoder.chosenStream();
-    result.picture = decoder.attachedPicture();
     result.samples.assign(result.stream.channels, std::vector<int32_t>(decoder.length()));
     std::vector<int32_t*> pointers;
     for (auto& channel : result.samples)
@@ -141,6 +139,15 @@ std::string ProbeTag(const std::filesystem::path& path, const std::string& tag)
     while (!value.empty() && (value.back() == '\n' || value.back() == '\r'))
         value.pop_back();
     return value;
+}
+
+// The first picture stream's bytes as the command-line tools copy them out
+// (an MP3's ID3 cover, a WMA's attribute picture); empty without one.
+std::vector<uint8_t> CommandLinePicture(const std::filesystem::path& path)
+{
+    const std::string bytes = qm::test::runCommandOutput("ffmpeg -v quiet -i " + qm::test::shellQuote(path.string()) +
+                                                         " -map 0:v:0 -c copy -f data -");
+    return {bytes.begin(), bytes.end()};
 }
 
 // Frames the command-line decoder gives back.
@@ -224,7 +231,7 @@ TEST(CompressedFileWrite, WrittenFilesReadBack)
         EXPECT_EQ(ProbeTag(path, "genre"), "Jazz");
         EXPECT_EQ(ProbeTag(path, mp3 ? "date" : "WM/Year").substr(0, 4), "2009");
         EXPECT_EQ(ProbeTag(path, "encoder"), "Quillmark");
-        EXPECT_EQ(decoded.picture, ReadBytes(cover));
+        EXPECT_EQ(CommandLinePicture(path), ReadBytes(cover));
 
         // Our own reader agrees.
         CWindowsMediaFileRead reader;
