@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -93,6 +94,8 @@ protected:
     void ExpectPeakWithinBudget(const std::string& when)
     {
         const std::int64_t peak = qm::test::PeakResidentKiB(Pid());
+        std::printf("%s: a peak of %lld KiB over %lld KiB at rest\n", when.c_str(),
+                    static_cast<long long>(peak - m_rest), static_cast<long long>(m_rest));
         EXPECT_LT(peak - m_rest, kMostMemoryRiseKiB)
             << when << ": " << m_rest << " KiB at rest, a peak of " << peak << " KiB";
     }
