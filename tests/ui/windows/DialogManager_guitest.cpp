@@ -573,6 +573,9 @@ void ChooserWithJapaneseNames(const char* locale)
                 << nameBox->getText();
             EXPECT_TRUE(qm::test::PumpUntilPictureStill(modal));
             checkRows("a Japanese name selected");
+            // The field has the keyboard: its blinking caret is left out of
+            // the pictures compared.
+            nameBox->setCaretVisible(false);
             const juce::Image field = nameBox->createComponentSnapshot(nameBox->getLocalBounds(), true, 1.0f);
             EXPECT_TRUE(qm::test::SamePicture(field, EditorIn(*nameBox, CTVLookAndFeel::kJapaneseFace)))
                 << "the file-name field does not draw the name in " << CTVLookAndFeel::kJapaneseFace;
