@@ -103,6 +103,13 @@ juce::String formatByteSize(bool decimalUnits, std::uint64_t bytes)
     return juce::String(double(bytes) / (b * b * b), 2) + " GB";
 }
 
+juce::String formatDateTime(const juce::Time& time, DateTimeStyle style)
+{
+    if (CBJXResource::GetString("Common_Language") == "ja")
+        return time.formatted("%Y/%m/%d %H:%M");
+    return style == DateTimeStyle::Menu ? time.toString(true, true, false, false) : time.formatted("%d %b '%y %H:%M");
+}
+
 juce::String describeKeyPress(const juce::String& description)
 {
     return description.replace(", backspace", "")

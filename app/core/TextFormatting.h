@@ -35,6 +35,20 @@ juce::String formatTime(double seconds, TimeStyle style);
 // with decimalUnits, 1024 otherwise.
 juce::String formatByteSize(bool decimalUnits, std::uint64_t bytes);
 
+// How a date and time is shown in English; in the Japanese interface every
+// one is shown as "2026/12/13 11:53" (year, month and day in digits, the
+// time on the 24-hour clock), as a Japanese user reads them.
+enum class DateTimeStyle
+{
+    // "13 Dec 2026 11:53am": the recent song lists of the File menu
+    Menu,
+    // "13 Dec '26 11:53": the file choosers' lists
+    FileList,
+};
+
+// A local date and time in the interface language's form.
+juce::String formatDateTime(const juce::Time& time, DateTimeStyle style);
+
 // The framework's description of a key press made readable for menus.
 juce::String describeKeyPress(const juce::String& description);
 

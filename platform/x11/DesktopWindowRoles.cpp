@@ -136,7 +136,7 @@ std::optional<ClientPosition> clientPositionOf(NativeWindow window)
     int rootY = 0;
     if (!readOnScreen(x, w, attributes, rootX, rootY))
         return std::nullopt;
-    return ClientPosition{rootX, rootY, isManaged(x, w)};
+    return ClientPosition{rootX, rootY, attributes.width, attributes.height, isManaged(x, w)};
 }
 
 namespace

@@ -32,13 +32,16 @@ struct ClientPosition
 {
     int x = 0;
     int y = 0;
+    // The client area's size.
+    int width = 0;
+    int height = 0;
     // A window manager has taken the window over (it has WM_STATE).
     bool managed = false;
 };
 
-// Where the window's client area is on the screen as the server has it now,
-// whatever the framework last heard. None without a display or with a window
-// the server does not know.
+// Where the window's client area is on the screen, and its size, as the
+// server has them now, whatever the framework last heard. None without a
+// display or with a window the server does not know.
 std::optional<ClientPosition> clientPositionOf(NativeWindow window);
 
 struct ClientInFrame

@@ -163,9 +163,13 @@ void CTVLookAndFeel::drawFileBrowserRow(juce::Graphics& g, int width, int height
 {
     // The framework draws the row with the name in the default face, which
     // may have no glyphs for it: it draws all but the name, and the name is
-    // drawn here where the framework would put it.
-    juce::LookAndFeel_V2::drawFileBrowserRow(g, width, height, file, {}, icon, fileSizeDescription, fileTimeDescription,
-                                             isDirectory, isItemSelected, itemIndex, component);
+    // drawn here where the framework would put it. Its date is always in
+    // English: the date is written in the interface language's form.
+    const juce::String time = fileTimeDescription.isEmpty()
+                                  ? fileTimeDescription
+                                  : formatDateTime(file.getLastModificationTime(), DateTimeStyle::FileList);
+    juce::LookAndFeel_V2::drawFileBrowserRow(g, width, height, file, {}, icon, fileSizeDescription, time, isDirectory,
+                                             isItemSelected, itemIndex, component);
     const auto colourId = isItemSelected ? juce::DirectoryContentsDisplayComponent::highlightedTextColourId
                                          : juce::DirectoryContentsDisplayComponent::textColourId;
     if (auto* list = dynamic_cast<juce::Component*>(&component))

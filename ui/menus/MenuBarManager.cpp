@@ -5,6 +5,7 @@
 
 #include "app/commands/CommandIds.h"
 #include "app/commands/CommandManager.h"
+#include "app/core/TextFormatting.h"
 #include "app/host/CTVHost.h"
 #include "ui/look/UiText.h"
 
@@ -31,10 +32,7 @@ juce::StringArray MenuBarManager::getMenuBarNames()
 
 juce::String MenuBarManager::describeRecentFile(const juce::File& file)
 {
-    const juce::Time modified = file.getLastModificationTime();
-    const juce::String time = uiText("Common_Language") == "ja" ? modified.formatted("%Y/%m/%d %H:%M")
-                                                                : modified.toString(true, true, false, false);
-    return file.getFileName() + " : " + time;
+    return file.getFileName() + " : " + formatDateTime(file.getLastModificationTime(), DateTimeStyle::Menu);
 }
 
 juce::PopupMenu MenuBarManager::getRecentSongListMenu()

@@ -24,15 +24,26 @@ DialogManager::ChooserHook& chooserHook()
 constexpr const char* kSongListExtension = ".qmpl";
 
 // The framework's chooser dialog as a modal dialog of the main window, kept
-// in front of it.
+// in front of it. Its New Folder button opens the program's own box (a
+// dialog of the main window, placed and whole like every box, with the
+// keyboard in its name field); the chooser itself has the keyboard in its
+// file-name field when it first becomes active (in its list where the field
+// takes no typing).
 class ChooserDialogBox : public juce::FileChooserDialogBox
 {
 public:
     ChooserDialogBox(const juce::String& title, juce::FileBrowserComponent& browser)
         : juce::FileChooserDialogBox(title, {}, browser, false,
-                                     browser.findColour(juce::AlertWindow::backgroundColourId))
+                                     browser.findColour(juce::AlertWindow::backgroundColourId)),
+          m_browser(browser)
     {
         DialogStacking::markAsDialog(*this, true);
+        if (juce::TextButton* button = findNewFolderButton(*this))
+            button->onClick = [this] { createNewFolder(); };
+        // The field keeps Escape to itself: with the keyboard there, Escape
+        // still cancels the chooser, as Cancel does.
+        if (juce::TextEditor* field = fileNameField())
+            field->onEscapeKey = [this] { exitModalState(0); };
     }
 
     // Centres the dialog over the window and keeps it there, at its size,
@@ -54,8 +65,20 @@ public:
     void activeWindowStatusChanged() override
     {
         juce::FileChooserDialogBox::activeWindowStatusChanged();
-        if (isActiveWindow())
-            m_placement.windowActivated();
+        if (!isActiveWindow())
+            return;
+        m_placement.windowActivated();
+        if (!hasKeyboardFocus(true) || hasKeyboardFocus(false))
+            focusFileNameField();
+    }
+
+    // The framework gives the keyboard to the window itself when it makes
+    // it modal or active (before or after the window manager has shown it):
+    // it goes on to the field, where typing a name has an effect.
+    void focusGained(FocusChangeType cause) override
+    {
+        juce::FileChooserDialogBox::focusGained(cause);
+        focusFileNameField();
     }
 
     void inputAttemptWhenModal() override
@@ -65,6 +88,76 @@ public:
     }
 
 private:
+    // The framework's New Folder button, found by its text.
+    static juce::TextButton* findNewFolderButton(juce::Component& root)
+    {
+        for (juce::Component* child : root.getChildren())
+        {
+            if (auto* button = dynamic_cast<juce::TextButton*>(child);
+                button != nullptr && button->getButtonText() == juce::translate("New Folder"))
+                return button;
+            if (juce::TextButton* found = findNewFolderButton(*child))
+                return found;
+        }
+        return nullptr;
+    }
+
+    // Gives the keyboard to the file-name field, or to the list where the
+    // field takes no typing (several files are chosen).
+    void focusFileNameField()
+    {
+        juce::Component* target = dynamic_cast<juce::Component*>(m_browser.getDisplayComponent());
+        if (juce::TextEditor* field = fileNameField(); field != nullptr && field->isShowing() && !field->isReadOnly())
+            target = field;
+        if (target != nullptr && target->isShowing())
+            target->grabKeyboardFocus();
+    }
+
+    // The browser's file-name field (its one text field).
+    juce::TextEditor* fileNameField() const
+    {
+        for (juce::Component* child : m_browser.getChildren())
+            if (auto* field = dynamic_cast<juce::TextEditor*>(child))
+                return field;
+        return nullptr;
+    }
+
+    // Asks for the new folder's name (in the framework's texts, which the
+    // string table translates) and makes the folder in the folder shown.
+    // The keyboard then goes back where it was in the chooser.
+    void createNewFolder()
+    {
+        const juce::File parent = m_browser.getRoot();
+        if (!parent.isDirectory())
+            return;
+        const juce::Component::SafePointer<juce::Component> focused = juce::Component::getCurrentlyFocusedComponent();
+        const juce::String name = askFolderName();
+        if (name.isNotEmpty() && !parent.getChildFile(name).createDirectory().wasOk())
+            showOkMessageBox(juce::MessageBoxIconType::WarningIcon, juce::translate("New Folder"),
+                             juce::translate("Couldn't create the folder!"));
+        m_browser.refresh();
+        if (focused != nullptr && focused->isShowing() && isParentOf(focused))
+            focused->grabKeyboardFocus();
+        else
+            focusFileNameField();
+    }
+
+    // The name confirmed in the box, as a legal file name; empty when the
+    // box was cancelled.
+    static juce::String askFolderName()
+    {
+        const juce::String nameField = "Folder Name";
+        CustomAlertWindow box(juce::translate("New Folder"), juce::translate("Please enter the name for the folder"),
+                              juce::MessageBoxIconType::NoIcon);
+        box.addTextEditor(nameField, {}, {}, false);
+        box.addButton(juce::translate("Create Folder"), 1, juce::KeyPress(juce::KeyPress::returnKey));
+        box.addButton(juce::translate("Cancel"), 0, juce::KeyPress(juce::KeyPress::escapeKey));
+        if (box.runModalLoop() != 1)
+            return {};
+        return juce::File::createLegalFileName(box.getTextEditorContents(nameField));
+    }
+
+    juce::FileBrowserComponent& m_browser;
     DialogPlacement m_placement{*this, DialogPlacement::Size::held};
 };
 } // namespace

@@ -61,12 +61,12 @@ bool DialogStacking::markAsDialog(juce::Component& window, bool modal)
     return true;
 }
 
-bool DialogStacking::readScreenPosition(const juce::Component& window, juce::Point<int>& position, bool& managed)
+bool DialogStacking::readScreenBounds(const juce::Component& window, juce::Rectangle<int>& bounds, bool& managed)
 {
     const auto read = qm::platform::clientPositionOf(nativeWindowOf(window));
     if (!read)
         return false;
-    position = {read->x, read->y};
+    bounds = {read->x, read->y, read->width, read->height};
     managed = read->managed;
     return true;
 }

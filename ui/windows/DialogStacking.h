@@ -25,11 +25,12 @@ public:
     // window, or the system refuses.
     static bool markAsDialog(juce::Component& window, bool modal);
 
-    // Where the window's native window is on the screen as the system has it
-    // now (the framework's idea of it can lag behind a window manager's
-    // reparenting), and whether a window manager has taken it over. False
-    // when that cannot be read.
-    static bool readScreenPosition(const juce::Component& window, juce::Point<int>& position, bool& managed);
+    // Where the window's native window is on the screen and its size, as the
+    // system has them now (the framework's idea of them can lag behind a
+    // window manager's reparenting, or be a size the window had before), and
+    // whether a window manager has taken it over. False when that cannot be
+    // read.
+    static bool readScreenBounds(const juce::Component& window, juce::Rectangle<int>& bounds, bool& managed);
 
     // Once the current event has been handled: marks every shown top-level
     // window that is not marked yet, and puts the topmost modal window back

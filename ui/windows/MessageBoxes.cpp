@@ -77,8 +77,21 @@ void DialogAlertWindow::resized()
 void DialogAlertWindow::activeWindowStatusChanged()
 {
     juce::AlertWindow::activeWindowStatusChanged();
-    if (isActiveWindow())
-        m_placement.windowActivated();
+    if (!isActiveWindow())
+        return;
+    m_placement.windowActivated();
+    // The framework gives the keyboard to the first control it finds when
+    // the window gets it; the first text field is the one a user types into
+    // first.
+    if (m_fieldFocused)
+        return;
+    for (juce::Component* child : getChildren())
+        if (auto* field = dynamic_cast<juce::TextEditor*>(child); field != nullptr && field->isShowing())
+        {
+            field->grabKeyboardFocus();
+            m_fieldFocused = field->hasKeyboardFocus(false);
+            return;
+        }
 }
 
 CustomAlertWindow::CustomAlertWindow(const juce::String& title, const juce::String& message,

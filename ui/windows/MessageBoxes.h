@@ -10,9 +10,11 @@
 
 // The framework's alert window as the program's dialog: a modal dialog of
 // the main window for the window manager, centred over it whenever it is
-// shown and held there until it is shown so (DialogPlacement), and answering
-// its buttons' keys wherever the keyboard focus is in it (AlertBoxKeys).
-// It keeps its message for the look-and-feel (kAlertMessageProperty).
+// shown and held there, whole, until it is shown so (DialogPlacement), and
+// answering its buttons' keys wherever the keyboard focus is in it
+// (AlertBoxKeys). A box with text fields has the keyboard in its first field
+// when it first becomes active. It keeps its message for the look-and-feel
+// (kAlertMessageProperty).
 class DialogAlertWindow : public juce::AlertWindow
 {
 public:
@@ -28,6 +30,7 @@ protected:
 private:
     AlertBoxKeys m_keys{*this};
     Tavrel::DialogPlacement m_placement{*this, Tavrel::DialogPlacement::Size::followed};
+    bool m_fieldFocused = false;
 };
 
 // The program's dialog alert window that lets other top-level windows (a

@@ -6,8 +6,8 @@
 #include <optional>
 
 #include "tests/support/WavWriter.h"
+#include "tests/support/WindowManager.h"
 #include "tests/ui/app/ProgramUnderTest.h"
-#include "tests/ui/app/WindowManager.h"
 
 // The program under real window managers, read from outside as the window
 // manager sees it: the main window's size limits and its dialogs' place in

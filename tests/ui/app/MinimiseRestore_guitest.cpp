@@ -2,8 +2,8 @@
 
 #include <chrono>
 
+#include "tests/support/WindowManager.h"
 #include "tests/ui/app/ProgramUnderTest.h"
-#include "tests/ui/app/WindowManager.h"
 
 // The main window minimised and restored through openbox, read from outside
 // as the window manager sees it: it comes back where it was, inside the work

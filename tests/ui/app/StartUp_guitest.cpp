@@ -8,7 +8,7 @@
 #include "app/songlist/SongListFile.h"
 #include "tests/support/LanguageSwitch.h"
 #include "tests/support/TempFolder.h"
-#include "tests/ui/app/WindowManager.h"
+#include "tests/support/WindowManager.h"
 #include "tests/ui/export/ExportUiFixture.h"
 #include "ui/app/CTVApp.h"
 #include "ui/app/CommandLineRequest.h"

@@ -482,6 +482,8 @@ void ChooserWithJapaneseNames(const char* locale)
     const juce::File latinList = root.getChildFile("Latin list.qmpl");
     ASSERT_TRUE(japaneseFolder.createDirectory().wasOk() && latinFolder.createDirectory().wasOk());
     ASSERT_TRUE(japaneseList.replaceWithText("x") && latinList.replaceWithText("x"));
+    const juce::Time listWritten(2009, 0, 5, 14, 5, 0, 0, true);
+    ASSERT_TRUE(japaneseList.setLastModificationTime(listWritten));
     DialogManager::Release();
     CTVPreferences::GetInstance()->SetString("FileChooser_InitialPath_2", root.getFullPathName());
     CTVPreferences::Release();
@@ -561,6 +563,31 @@ void ChooserWithJapaneseNames(const char* locale)
             };
             checkRows("nothing selected");
 
+            // A file's date in the interface language's form: where the
+            // framework puts it, as it would draw that text.
+            for (int i = 0; i < rows.getNumRows(); ++i)
+                if (rows.getNameForRow(i) == japaneseList.getFileName())
+                {
+                    juce::Component* row = list->getComponentForRowNumber(i);
+                    ASSERT_NE(row, nullptr);
+                    const int width = row->getWidth();
+                    const int height = row->getHeight();
+                    ASSERT_GT(width, 450) << "the list is too narrow to show dates";
+                    const juce::String date =
+                        japaneseInterface ? juce::String("2009/01/05 14:05") : juce::String("05 Jan '09 14:05");
+                    juce::Image expected(juce::Image::ARGB, width, height, true);
+                    {
+                        juce::Graphics g(expected);
+                        juce::LookAndFeel_V2().drawFileBrowserRow(
+                            g, width, height, japaneseList, {}, nullptr,
+                            juce::File::descriptionOfSizeInBytes(japaneseList.getSize()), date, false,
+                            list->isRowSelected(i), i, *list);
+                    }
+                    const juce::Image shown = row->createComponentSnapshot(row->getLocalBounds(), true, 1.0f);
+                    EXPECT_TRUE(SameArea(shown, expected, {juce::roundToInt(width * 0.8f), 0, width, height}))
+                        << "the date is not drawn as " << date;
+                }
+
             // The path box shows the folder's path, Japanese name included.
             EXPECT_EQ(pathLabel->getText(), root.getFullPathName());
             EXPECT_TRUE(
@@ -573,6 +600,9 @@ void ChooserWithJapaneseNames(const char* locale)
                 << nameBox->getText();
             EXPECT_TRUE(qm::test::PumpUntilPictureStill(modal));
             checkRows("a Japanese name selected");
+            // The field has the keyboard: its blinking caret is left out of
+            // the pictures compared.
+            nameBox->setCaretVisible(false);
             const juce::Image field = nameBox->createComponentSnapshot(nameBox->getLocalBounds(), true, 1.0f);
             EXPECT_TRUE(qm::test::SamePicture(field, EditorIn(*nameBox, CTVLookAndFeel::kJapaneseFace)))
                 << "the file-name field does not draw the name in " << CTVLookAndFeel::kJapaneseFace;
