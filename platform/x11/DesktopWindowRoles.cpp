@@ -188,6 +188,26 @@ std::optional<ClientInFrame> clientInFrameOf(NativeWindow window)
     return ClientInFrame{clientX, clientY, !(apartX || apartY)};
 }
 
+bool requestClientAt(NativeWindow window, int x, int y)
+{
+    Display* x11 = display();
+    if (x11 == nullptr || window == 0)
+        return false;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.display = x11;
+    event.xclient.window = static_cast<Window>(window);
+    event.xclient.message_type = atom(x11, "_NET_MOVERESIZE_WINDOW");
+    event.xclient.format = 32;
+    // Static gravity, x and y given, from an application.
+    event.xclient.data.l[0] = StaticGravity | (1L << 8) | (1L << 9) | (1L << 12);
+    event.xclient.data.l[1] = x;
+    event.xclient.data.l[2] = y;
+    XSendEvent(x11, DefaultRootWindow(x11), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    XFlush(x11);
+    return true;
+}
+
 bool isStackedBelow(NativeWindow window, NativeWindow other)
 {
     Display* x = display();

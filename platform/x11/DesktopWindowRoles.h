@@ -63,6 +63,14 @@ struct ClientInFrame
 // without a display, or when the window is unknown or not shown.
 std::optional<ClientInFrame> clientInFrameOf(NativeWindow window);
 
+// Asks the window manager to put the window's client area at (x, y) on the
+// screen (the display's pixels), naming the client's own place (the desktop
+// protocol's move request with static gravity). Unlike a move of the window
+// itself, which names the frame's place, it is not refused when it moves the
+// window by exactly its frame's size, which openbox takes as a program's
+// mistake and ignores. False without a display or a window.
+bool requestClientAt(NativeWindow window, int x, int y);
+
 // True when the window's top-level frame is stacked below the other's (both
 // shown, on the same screen). False when either is unknown or not shown.
 bool isStackedBelow(NativeWindow window, NativeWindow other);

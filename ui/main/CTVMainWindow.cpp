@@ -84,6 +84,7 @@ CTVMainWindow::CTVMainWindow(CTVHost& host)
 {
     setResizable(true, false);
     setUsingNativeTitleBar(true);
+    m_restoreWatch.check = [this] { checkRestore(); };
     if (CTVLookAndFeel* look = CTVLookAndFeel::GetStoredInstance())
         juce::LookAndFeel::setDefaultLookAndFeel(look);
 
@@ -157,6 +158,7 @@ CTVMainWindow::CTVMainWindow(CTVHost& host)
 
 CTVMainWindow::~CTVMainWindow()
 {
+    m_restoreWatch.stopTimer();
     m_host.RemoveListener(this);
     juce::Desktop::getInstance().removeFocusChangeListener(this);
     if (Tavrel::DialogStacking::getMainWindow() == this)
@@ -278,6 +280,15 @@ void CTVMainWindow::activeWindowStatusChanged()
     // A window manager that takes the window (also one started later) maps
     // it in its frame and gives it the focus.
     watchFrame();
+    if (isActiveWindow())
+        watchRestore();
+}
+
+void CTVMainWindow::minimisationStateChanged(bool isNowMinimised)
+{
+    juce::DocumentWindow::minimisationStateChanged(isNowMinimised);
+    if (!isNowMinimised)
+        watchRestore();
 }
 
 void CTVMainWindow::broughtToFront()
@@ -287,6 +298,8 @@ void CTVMainWindow::broughtToFront()
     // main window above the dialog: put the dialog back in front.
     Tavrel::DialogStacking::keepDialogsInFront();
     watchFrame();
+    // Also when the window is shown again after being minimised.
+    watchRestore();
 }
 
 void CTVMainWindow::moved()
@@ -401,6 +414,12 @@ void CTVMainWindow::keepRestingPlace()
     }
     const juce::Point<int> now =
         juce::Desktop::getInstance().getDisplays().physicalToLogical(juce::Point<int>(read->x, read->y));
+    if (atFrameOfRestingPlace(now) && m_restoreWatch.isTimerRunning())
+    {
+        // Left to the restore watch, which puts the window back if it stays
+        // there; not taken as a place the user chose.
+        return;
+    }
     if (now != getPosition())
     {
         // A move on its way to the window manager, or a place already
@@ -419,10 +438,87 @@ void CTVMainWindow::keepRestingPlace()
         // the window for the first time, or again after leaving it undrawn
         // for a few seconds) as the window's new place. A user cannot move
         // the window while the window manager draws it so.
-        const juce::ScopedValueSetter<bool> keeping(m_keepingPlace, true);
-        setBounds(m_restingPlace.withSize(getWidth(), getHeight()));
+        putBackToRest();
     }
     noteOwnPlace();
+}
+
+bool CTVMainWindow::atFrameOfRestingPlace(juce::Point<int> now) const
+{
+    const juce::ComponentPeer* peer = getPeer();
+    const auto frame = peer != nullptr ? peer->getFrameSizeIfPresent() : juce::ComponentPeer::OptionalBorderSize{};
+    if (m_restingPlace.isEmpty() || !frame || (frame->getLeft() == 0 && frame->getTop() == 0))
+        return false;
+    return now == m_restingPlace.getPosition() - juce::Point<int>(frame->getLeft(), frame->getTop());
+}
+
+void CTVMainWindow::watchRestore()
+{
+    if (!m_placedWithFrame || m_restingPlace.isEmpty())
+        return;
+    m_restoreWatchStart = juce::Time::getMillisecondCounter();
+    m_restoreShownAt = 0;
+    m_restoreDriftSeen = false;
+    m_restoreTries = 0;
+    if (!m_restoreWatch.isTimerRunning())
+        m_restoreWatch.startTimer(100);
+}
+
+void CTVMainWindow::checkRestore()
+{
+    juce::ComponentPeer* peer = getPeer();
+    const juce::uint32 time = juce::Time::getMillisecondCounter();
+    if (peer == nullptr || !isOnDesktop() || m_restoreTries >= kRestoreTries ||
+        time - m_restoreWatchStart >= kRestoreWatchLongestMs ||
+        (m_restoreShownAt != 0 && time - m_restoreShownAt >= kRestoreWatchMs))
+    {
+        m_restoreWatch.stopTimer();
+        return;
+    }
+    const auto window = reinterpret_cast<qm::platform::NativeWindow>(peer->getNativeHandle());
+    const auto read = qm::platform::clientInFrameOf(window);
+    if (!read || !read->frameShowsClient)
+        return;
+    if (m_restoreShownAt == 0)
+        m_restoreShownAt = time;
+    const auto& displays = juce::Desktop::getInstance().getDisplays();
+    // A window dragged by its caption may pass over that place: a place held
+    // with the mouse button down is the user's.
+    if (!atFrameOfRestingPlace(displays.physicalToLogical(juce::Point<int>(read->x, read->y))) ||
+        juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown())
+    {
+        m_restoreDriftSeen = false;
+        return;
+    }
+    // Put back once read there twice in a row, a watch step apart: a window
+    // the window manager is still moving is let be.
+    if (!m_restoreDriftSeen)
+    {
+        m_restoreDriftSeen = true;
+        return;
+    }
+    m_restoreDriftSeen = false;
+    ++m_restoreTries;
+    putBackToRest();
+}
+
+void CTVMainWindow::putBackToRest()
+{
+    juce::ComponentPeer* peer = getPeer();
+    if (peer == nullptr || m_restingPlace.isEmpty())
+        return;
+    const juce::ScopedValueSetter<bool> keeping(m_keepingPlace, true);
+    // The framework's idea of the place, and a move as the framework sends
+    // one: the window manager is asked for the frame's place.
+    setBounds(m_restingPlace.withSize(getWidth(), getHeight()));
+    // Openbox ignores a move by exactly the frame's size (it takes it for a
+    // program asking for its client's own place by mistake), which is just
+    // the move back from a window left where its frame belongs: asked once
+    // more, naming the client's place.
+    const juce::Point<int> client =
+        juce::Desktop::getInstance().getDisplays().logicalToPhysical(m_restingPlace.getPosition());
+    (void)qm::platform::requestClientAt(reinterpret_cast<qm::platform::NativeWindow>(peer->getNativeHandle()), client.x,
+                                        client.y);
 }
 
 void CTVMainWindow::noteOwnPlace()

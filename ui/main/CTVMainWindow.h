@@ -4,6 +4,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -72,6 +73,7 @@ public:
     void globalFocusChanged(juce::Component* focused) override;
     void activeWindowStatusChanged() override;
     void broughtToFront() override;
+    void minimisationStateChanged(bool isNowMinimised) override;
     void moved() override;
     void resized() override;
 
@@ -91,6 +93,23 @@ private:
     void keepRestingPlace();
     // The window's present place is one the program gave it.
     void noteOwnPlace();
+    // Whether the client is read where its frame belongs at the place the
+    // window rested at: the window manager took a move of the window as the
+    // client's place instead of the frame's, which openbox now and then does
+    // while it shows a minimised window again. No user's drag ends there in
+    // the moment after a restore.
+    bool atFrameOfRestingPlace(juce::Point<int> now) const;
+    // Checks the place for a short while after the window is shown again,
+    // brought to the front or made active, as the window manager has it (a
+    // move it makes that way may come with no word to the window): a window
+    // left at the frame's place is put back where it rested, also when the
+    // framework believes it is there already. A few tries at most.
+    void watchRestore();
+    void checkRestore();
+    // Moves the window back to where it rested: the framework's move, and
+    // the same place asked for once more as the client's own (a window
+    // manager may ignore the first when it moves by exactly the frame).
+    void putBackToRest();
     // Puts the client size limits back into the hints the window manager
     // reads: the framework replaces those hints with the window's place and
     // size alone each time it moves or resizes the window.
@@ -132,6 +151,21 @@ private:
     juce::Rectangle<int> m_restingPlace;
     bool m_placeInDoubt = false;
     bool m_keepingPlace = false;
+    struct RestoreWatch : juce::Timer
+    {
+        std::function<void()> check;
+        void timerCallback() override { check(); }
+    };
+    RestoreWatch m_restoreWatch;
+    // The watch lasts this long once the window is seen shown again, and at
+    // most kRestoreWatchLongestMs (a window manager slow to show it).
+    static constexpr juce::uint32 kRestoreWatchMs = 2000;
+    static constexpr juce::uint32 kRestoreWatchLongestMs = 10000;
+    static constexpr int kRestoreTries = 3;
+    juce::uint32 m_restoreWatchStart = 0;
+    juce::uint32 m_restoreShownAt = 0;
+    bool m_restoreDriftSeen = false;
+    int m_restoreTries = 0;
     bool m_leftWasDown = false;
     bool m_rightWasDown = false;
     static constexpr juce::uint32 kFrameWatchMs = 5000;

@@ -24,6 +24,11 @@ struct Case
 {
     int height;
     bool minimisedAtOnce;
+    // After the second restore the client is moved where its frame belongs,
+    // where a place read during openbox's drawing and sent back as a move now
+    // and then leaves it. Openbox ignores a move back by exactly the frame's
+    // size, so the window stayed there while the program believed it back.
+    bool leftWhereItsFrameBelongs = false;
 };
 
 class MinimiseRestore : public ::testing::Test, protected qm::test::ProgramUnderTest
@@ -133,6 +138,16 @@ void MinimiseRestore::Check(Case c)
         }
         else
         {
+            if (c.leftWhereItsFrameBelongs && cycle == 1)
+            {
+                ASSERT_TRUE(qm::test::PumpUntil([&] { return (now = shownPlace()) == place; }, 20))
+                    << "the client at " << now.toString() << ", not back at " << place.toString();
+                ASSERT_TRUE(framedInside(now));
+                // The frame's place given as the frame's, one frame further:
+                // the client lands where its frame was.
+                runCommand("xdotool windowmove " + main + " " + std::to_string(place.getX() - 2 * frame[0]) + " " +
+                           std::to_string(place.getY() - 2 * frame[2]));
+            }
             back = qm::test::PumpUntil([&] { return (now = shownPlace()) == place; }, 20);
             EXPECT_TRUE(back) << "cycle " << cycle << ": the client at " << now.toString() << ", not back at "
                               << place.toString();
@@ -169,5 +184,9 @@ TEST_F(MinimiseRestore, LeastHeightMinimisedAtOnceUnderOpenbox)
 TEST_F(MinimiseRestore, TallestHeightMinimisedAtOnceUnderOpenbox)
 {
     Check({5000, true});
+}
+TEST_F(MinimiseRestore, PutBackWhenLeftWhereItsFrameBelongsUnderOpenbox)
+{
+    Check({0, false, true});
 }
 } // namespace
