@@ -152,8 +152,8 @@ void MinimiseRestore::Check(Case c)
             EXPECT_TRUE(back) << "cycle " << cycle << ": the client at " << now.toString() << ", not back at "
                               << place.toString();
         }
-        Capture("MinimiseRestore",
-                std::to_string(c.height) + (c.minimisedAtOnce ? "-at-once-" : "-") + std::to_string(cycle));
+        Capture("MinimiseRestore", std::to_string(c.height) + (c.minimisedAtOnce ? "-at-once-" : "-") +
+                                       (c.leftWhereItsFrameBelongs ? "put-back-" : "") + std::to_string(cycle));
         if (!back)
             break;
     }
