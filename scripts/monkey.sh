@@ -319,6 +319,9 @@ declare -A cpu_then=()
 cpu_then_at=0
 declare -A window_since=()
 declare -A window_tries=()
+# The order in which the windows were first seen.
+declare -A window_order=()
+window_count=0
 ticks=$(getconf CLK_TCK)
 
 reset_watch() {
@@ -329,6 +332,7 @@ reset_watch() {
   cpu_then_at=$(date +%s)
   window_since=()
   window_tries=()
+  window_order=()
 }
 
 # Per-thread CPU ticks: "tid ticks" lines.
@@ -381,15 +385,34 @@ watch_process() {
 
 # A window other than the main one that stays 60 s is answered on purpose:
 # Escape, Return, the close message; still there 20 s later, it is a box
-# that cannot be left.
+# that cannot be left. Only the newest such window counts: a box over a
+# chooser (its New Folder box) takes the keyboard and the mouse from it, so
+# the chooser's time starts again once the box has gone.
 watch_windows() {
-  local line id seen=" " s
+  local line id seen=" " s newest=""
   s=$(date +%s)
+  while read -r line; do
+    id=${line%% *}
+    [ "$id" = "$main_window" ] && continue
+    case "$line" in *" - QUILLMARK") continue ;; esac
+    if [ -z "${window_order[$id]:-}" ]; then
+      window_count=$((window_count + 1))
+      window_order[$id]=$window_count
+    fi
+    if [ -z "$newest" ] || [ "${window_order[$id]}" -gt "${window_order[$newest]}" ]; then
+      newest=$id
+    fi
+  done < <(windows_now)
   while read -r line; do
     id=${line%% *}
     seen="$seen$id "
     [ "$id" = "$main_window" ] && continue
     case "$line" in *" - QUILLMARK") continue ;; esac
+    if [ "$id" != "$newest" ]; then
+      window_since[$id]=$s
+      unset "window_tries[$id]"
+      continue
+    fi
     [ -n "${window_since[$id]:-}" ] || window_since[$id]=$s
     if [ $((s - ${window_since[$id]})) -ge 80 ]; then
       fail "a window that cannot be left: $line"
@@ -405,7 +428,7 @@ watch_windows() {
     fi
   done < <(windows_now)
   for id in "${!window_since[@]}"; do
-    [[ "$seen" == *" $id "* ]] || unset "window_since[$id]"
+    [[ "$seen" == *" $id "* ]] || unset "window_since[$id]" "window_order[$id]"
   done
   return 0
 }

@@ -13,23 +13,27 @@ function(qm_long_test name seconds)
     ENVIRONMENT QM_TEST_LIMIT_SECONDS=${watchdog})
 endfunction()
 
-# Usual seconds of each test that takes longer than 20 s there.
+# Usual seconds of each test that takes longer than 20 s there. The window
+# tests that start together at the head of the run (the longest first) share
+# the machine with the hostile-picture tests' compression of gigapixel covers:
+# the figures given for every format read back, the main window's looks, the
+# menus' looks and the quit with an in-place editor are what they take so.
 qm_long_test("SongListScale.AHundredThousandSongsWithLongPathsSaveAndReloadWhole" 250)
-qm_long_test("EndToEnd.EveryFormatReadsBack" 45)
+qm_long_test("EndToEnd.EveryFormatReadsBack" 60)
 qm_long_test("EndToEnd.AUserWorksThroughEveryFeature" 80)
 qm_long_test("WmaEncoder.RatesAndBitRatesDecodeBackAligned" 30)
 qm_long_test("CompressedFileWrite.WrittenFilesReadBack" 25)
 # Covers made from gigabytes of pixels and an 8192 x 4320 video encoded.
 qm_long_test("MediaDecoder.OpensNoPictureOrVideoDecoder" 40)
-qm_long_test("MainLooks.WindowNumbersSessionAndDialogs" 40)
-qm_long_test("MenuLooks.MenusShortcutsAndAbout" 30)
+qm_long_test("MainLooks.WindowNumbersSessionAndDialogs" 50)
+qm_long_test("MenuLooks.MenusShortcutsAndAbout" 40)
 qm_long_test("Actions.AddingSongs" 25)
 # Three starts of the sanitizer-built program, each waited for by its window.
 qm_long_test("Program.StartQuitCrashAndSignals" 30)
 # A start waited for until it rests (seconds of it), a later start's song
 # waited for on the screen.
 qm_long_test("Program.SleepsAtRestAndShowsAHandedOverSongAtOnce" 25)
-qm_long_test("Quit.WhileAnInPlaceEditorHoldsTheFocus" 30)
+qm_long_test("Quit.WhileAnInPlaceEditorHoldsTheFocus" 40)
 # One start each; six covers made (two of them compressed from a gigabyte of
 # pixels) and handed over by later starts, or three picture files; each
 # information sheet opened and closed.
