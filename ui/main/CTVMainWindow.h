@@ -94,10 +94,10 @@ private:
     // The window's present place is one the program gave it.
     void noteOwnPlace();
     // Whether the client is read where its frame belongs at the place the
-    // window rested at: the window manager took a move of the window as the
-    // client's place instead of the frame's, which openbox now and then does
-    // while it shows a minimised window again. No user's drag ends there in
-    // the moment after a restore.
+    // window rested at: a place read during openbox's minimise or restore
+    // drawing and sent back as a move can leave it there, and openbox ignores
+    // the framework's move back (exactly the frame's size). No user's drag
+    // ends there in the moment after a restore.
     bool atFrameOfRestingPlace(juce::Point<int> now) const;
     // Checks the place for a short while after the window is shown again,
     // brought to the front or made active, as the window manager has it (a
