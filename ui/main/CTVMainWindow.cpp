@@ -391,6 +391,10 @@ void CTVMainWindow::applySizeLimits()
         if (placed != getBounds())
             setBounds(placed);
         noteOwnPlace();
+        // The window manager may not take this place (it may come while the
+        // window is being minimised, or be taken for a mistake): checked
+        // once the window is shown.
+        watchRestore();
         return;
     }
     if (getBounds() != before)
@@ -482,11 +486,21 @@ void CTVMainWindow::checkRestore()
     if (m_restoreShownAt == 0)
         m_restoreShownAt = time;
     const auto& displays = juce::Desktop::getInstance().getDisplays();
-    // A window dragged by its caption may pass over that place: a place held
-    // with the mouse button down is the user's.
-    if (!atFrameOfRestingPlace(displays.physicalToLogical(juce::Point<int>(read->x, read->y))) ||
-        juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown())
+    const juce::Point<int> now = displays.physicalToLogical(juce::Point<int>(read->x, read->y));
+    // At rest where it belongs, or being dragged: a place held with the
+    // mouse button down is the user's.
+    if (now == m_restingPlace.getPosition() || juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown())
     {
+        m_restoreDriftSeen = false;
+        return;
+    }
+    // A place the framework has been told of and taken, with no drawing step
+    // read since, is the window's (a move the user made with the keys), but
+    // for the frame's place, where only a place sent back by mistake leaves
+    // the client.
+    if (now == getPosition() && !m_placeInDoubt && !atFrameOfRestingPlace(now))
+    {
+        noteOwnPlace();
         m_restoreDriftSeen = false;
         return;
     }

@@ -99,11 +99,14 @@ private:
     // the framework's move back (exactly the frame's size). No user's drag
     // ends there in the moment after a restore.
     bool atFrameOfRestingPlace(juce::Point<int> now) const;
-    // Checks the place for a short while after the window is shown again,
-    // brought to the front or made active, as the window manager has it (a
-    // move it makes that way may come with no word to the window): a window
-    // left at the frame's place is put back where it rested, also when the
-    // framework believes it is there already. A few tries at most.
+    // Checks the place for a short while after the window is placed with its
+    // frame, shown again, brought to the front or made active, as the window
+    // manager has it (a move it makes that way may come with no word to the
+    // window, and a place asked for may not be taken): a window found
+    // elsewhere than where it rests, with no mouse button down, is put back,
+    // also when the framework believes it is there already; a place the
+    // framework was told of and took is noted as the window's. A few tries at
+    // most.
     void watchRestore();
     void checkRestore();
     // Moves the window back to where it rested: the framework's move, and

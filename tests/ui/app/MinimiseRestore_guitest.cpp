@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 
+#include "tests/support/BusyCores.h"
 #include "tests/support/WindowManager.h"
 #include "tests/ui/app/ProgramUnderTest.h"
 
@@ -42,6 +44,49 @@ bool isIconic(const std::string& window)
     return runCommandOutput("xprop -id " + window + " WM_STATE").find("Iconic") != std::string::npos;
 }
 
+// The framed client inside the work area, caption and lower edge; the frame's
+// extents are read into `frame`.
+bool framedInside(const std::string& window, juce::Rectangle<int> workArea, juce::Rectangle<int> client,
+                  std::vector<int>& frame)
+{
+    frame = numbers("-id " + window + " _NET_FRAME_EXTENTS");
+    return frame.size() == 4 && frame[2] > 0 &&
+           workArea.contains(client.withTrimmedLeft(-frame[0])
+                                 .withTrimmedRight(-frame[1])
+                                 .withTrimmedTop(-frame[2])
+                                 .withTrimmedBottom(-frame[3]));
+}
+
+// Where the client is now (empty while minimised).
+juce::Rectangle<int> shownPlace(const std::string& window)
+{
+    return isIconic(window) ? juce::Rectangle<int>() : clientBounds(window);
+}
+
+// The window at the same place, framed inside the work area, for `still`
+// (openbox's restore takes 150 ms).
+bool atRest(const std::string& window, juce::Rectangle<int> workArea, std::chrono::milliseconds still,
+            juce::Rectangle<int>& now, std::vector<int>& frame)
+{
+    juce::Rectangle<int> last;
+    auto since = std::chrono::steady_clock::now();
+    return qm::test::PumpUntil(
+        [&] {
+            now = shownPlace(window);
+            if (!framedInside(window, workArea, now, frame) || now != last)
+                since = std::chrono::steady_clock::now();
+            last = now;
+            return std::chrono::steady_clock::now() - since >= still;
+        },
+        30);
+}
+
+juce::Rectangle<int> workAreaOfRoot()
+{
+    const std::vector<int> area = numbers("-root _NET_WORKAREA");
+    return area.size() >= 4 ? juce::Rectangle<int>(area[0], area[1], area[2], area[3]) : juce::Rectangle<int>();
+}
+
 // A saved height of 0 leaves the window at its least height; 5000 is the
 // tallest a user can save, held to the work area.
 void MinimiseRestore::Check(Case c)
@@ -65,9 +110,9 @@ void MinimiseRestore::Check(Case c)
     }
     const std::string main = Window();
     ASSERT_FALSE(main.empty());
-    const std::vector<int> area = numbers("-root _NET_WORKAREA");
-    ASSERT_GE(area.size(), 4u);
-    const juce::Rectangle<int> workArea(area[0], area[1], area[2], area[3]);
+    const juce::Rectangle<int> workArea = workAreaOfRoot();
+    ASSERT_FALSE(workArea.isEmpty());
+    std::vector<int> frame;
 
     // Minimises through the window manager and waits until it has done so.
     const auto minimise = [&](int cycle) {
@@ -79,39 +124,12 @@ void MinimiseRestore::Check(Case c)
                                           20))
             << "cycle " << cycle << ": the window was not minimised";
     };
-    // The framed window inside the work area, caption and lower edge.
-    std::vector<int> frame;
-    const auto framedInside = [&](juce::Rectangle<int> client) {
-        frame = numbers("-id " + main + " _NET_FRAME_EXTENTS");
-        return frame.size() == 4 && frame[2] > 0 &&
-               workArea.contains(client.withTrimmedLeft(-frame[0])
-                                     .withTrimmedRight(-frame[1])
-                                     .withTrimmedTop(-frame[2])
-                                     .withTrimmedBottom(-frame[3]));
-    };
-    // Where the client is now (empty while minimised).
-    const auto shownPlace = [&] { return isIconic(main) ? juce::Rectangle<int>() : clientBounds(main); };
-
-    // The window at the same place, inside the work area, for half a second
-    // (openbox's restore takes 150 ms).
-    const auto atRest = [&](juce::Rectangle<int>& now) {
-        juce::Rectangle<int> last;
-        auto since = std::chrono::steady_clock::now();
-        return qm::test::PumpUntil(
-            [&] {
-                now = shownPlace();
-                if (!framedInside(now) || now != last)
-                    since = std::chrono::steady_clock::now();
-                last = now;
-                return std::chrono::steady_clock::now() - since >= std::chrono::milliseconds(500);
-            },
-            30);
-    };
     juce::Rectangle<int> place;
     if (!c.minimisedAtOnce)
     {
-        ASSERT_TRUE(atRest(place)) << "the client at " << place.toString() << " under a frame of " << frame.size()
-                                   << " sides, not inside the work area " << workArea.toString();
+        ASSERT_TRUE(atRest(main, workArea, std::chrono::milliseconds(500), place, frame))
+            << "the client at " << place.toString() << " under a frame of " << frame.size()
+            << " sides, not inside the work area " << workArea.toString();
     }
     constexpr int kCycles = 6;
     for (int cycle = 0; cycle < kCycles; ++cycle)
@@ -130,7 +148,10 @@ void MinimiseRestore::Check(Case c)
         if (cycle == 0)
         {
             // The place the program gave the window, or where it was before.
-            back = atRest(now) && (place.isEmpty() || now == place);
+            // A window minimised at once may first be shown where the window
+            // manager framed it, before the program puts it in its place.
+            back = atRest(main, workArea, std::chrono::milliseconds(2500), now, frame) &&
+                   (place.isEmpty() || now == place);
             EXPECT_TRUE(back) << "the client at " << now.toString() << " under a frame of " << frame.size()
                               << " sides, not inside the work area " << workArea.toString()
                               << " (before: " << place.toString() << ")";
@@ -140,15 +161,15 @@ void MinimiseRestore::Check(Case c)
         {
             if (c.leftWhereItsFrameBelongs && cycle == 1)
             {
-                ASSERT_TRUE(qm::test::PumpUntil([&] { return (now = shownPlace()) == place; }, 20))
+                ASSERT_TRUE(qm::test::PumpUntil([&] { return (now = shownPlace(main)) == place; }, 20))
                     << "the client at " << now.toString() << ", not back at " << place.toString();
-                ASSERT_TRUE(framedInside(now));
+                ASSERT_TRUE(framedInside(main, workArea, now, frame));
                 // The frame's place given as the frame's, one frame further:
                 // the client lands where its frame was.
                 runCommand("xdotool windowmove " + main + " " + std::to_string(place.getX() - 2 * frame[0]) + " " +
                            std::to_string(place.getY() - 2 * frame[2]));
             }
-            back = qm::test::PumpUntil([&] { return (now = shownPlace()) == place; }, 20);
+            back = qm::test::PumpUntil([&] { return (now = shownPlace(main)) == place; }, 20);
             EXPECT_TRUE(back) << "cycle " << cycle << ": the client at " << now.toString() << ", not back at "
                               << place.toString();
         }
@@ -188,5 +209,57 @@ TEST_F(MinimiseRestore, TallestHeightMinimisedAtOnceUnderOpenbox)
 TEST_F(MinimiseRestore, PutBackWhenLeftWhereItsFrameBelongsUnderOpenbox)
 {
     Check({0, false, true});
+}
+
+// The window minimised while openbox frames it, with the program held
+// meanwhile as a busy machine now and then holds it, and let go while openbox
+// draws the minimise: the program learns of its frame and places itself while
+// openbox moves the frame off the screen step by step. Shown again, the
+// window is where the program places it (centred in the work area below its
+// caption), not at a step of that drawing nor where openbox first framed it.
+// Let go at a few steps of the drawing, each a start of its own.
+TEST_F(MinimiseRestore, MinimisedWhileFramedWithTheProgramHeldUnderOpenbox)
+{
+    WindowManager manager(openboxWithPanel(home.path()), (home.path() / "wm.pid").string());
+    ASSERT_TRUE(manager.ready());
+    // Openbox publishes the work area a moment after it has taken the screen.
+    juce::Rectangle<int> workArea;
+    ASSERT_TRUE(qm::test::PumpUntil([&] { return !(workArea = workAreaOfRoot()).isEmpty(); }, 10));
+    const qm::test::BusyCores busy(2);
+    for (const int steps : {0, 2, 0, 6})
+    {
+        SCOPED_TRACE("let go after " + std::to_string(steps) + " steps of the minimise drawing");
+        const std::filesystem::path ready = home.path() / "held-ready";
+        const std::filesystem::path held = home.path() / "held-window";
+        std::filesystem::remove(ready);
+        std::filesystem::remove(held);
+        runCommand(qm::test::shellQuote(QM_MINIMISE_WHILE_FRAMED) + " " +
+                   qm::test::shellQuote((home.path() / "pid").string()) + " " + qm::test::shellQuote(ready.string()) +
+                   " " + std::to_string(steps) + " >" + qm::test::shellQuote(held.string()) + " 2>&1 &");
+        ASSERT_TRUE(qm::test::PumpUntil([&] { return std::filesystem::exists(ready); }, 10));
+        Start();
+        ASSERT_TRUE(qm::test::PumpUntil(
+            [&] { return std::filesystem::exists(held) && std::filesystem::file_size(held) > 0; }, 60))
+            << "the window was not framed and minimised";
+        const std::string main = Window();
+        ASSERT_FALSE(main.empty());
+        runCommand("xdotool windowactivate " + main);
+        juce::Rectangle<int> now;
+        std::vector<int> frame;
+        EXPECT_TRUE(atRest(main, workArea, std::chrono::milliseconds(2500), now, frame))
+            << "the client at " << now.toString() << " under a frame of " << frame.size()
+            << " sides, not inside the work area " << workArea.toString();
+        if (frame.size() == 4)
+        {
+            const juce::Point<int> centred(workArea.getX() + (workArea.getWidth() - now.getWidth()) / 2,
+                                           workArea.getY() + (workArea.getHeight() - frame[2] - now.getHeight()) / 2);
+            EXPECT_EQ(now.getPosition(), centred) << "the client at " << now.toString();
+        }
+        Capture("MinimiseRestore", "held-" + std::to_string(steps));
+        EXPECT_TRUE(QuitByShortcut(main, 40)) << "the program did not quit";
+        EXPECT_EQ(Finish(), 0);
+        if (HasFailure())
+            break;
+    }
 }
 } // namespace
