@@ -493,9 +493,10 @@ private:
         // Samples of a constant size are that many bytes of media data each.
         if (t.constantSampleSize > 0 && t.sampleCount * t.constantSampleSize > m_mediaBytes)
             return false;
-        // Uncompressed audio of a constant size, one tick a sample: the
-        // demuxer indexes its chunks in blocks of samples, not each sample.
-        const bool chunked = t.constantSampleSize > 0 && t.timeToSampleEntries == 1 && t.firstSampleDelta == 1;
+        // Sound of one tick a sample (uncompressed audio): the demuxer
+        // indexes its chunks in blocks of samples, not each sample, as many
+        // as the sample-to-chunk table places there.
+        const bool chunked = t.timeToSampleEntries == 1 && t.firstSampleDelta == 1;
         if (chunked)
         {
             if (t.sampleToChunk && !chunkSamplesWithin(*t.sampleToChunk, t.chunkCount, t.sampleCount))
