@@ -384,6 +384,7 @@ struct MediaDecoder::Impl
             for (const int64_t at : view.hiddenTypes)
                 hidden.push_back(base + at);
             hiddenTracks = view.otherTracks;
+            end = view.end >= 0 ? base + view.end : -1;
             demuxers = kMp4Demuxer;
             return true;
         case Mp4ViewResult::NotMp4:

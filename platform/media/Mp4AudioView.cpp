@@ -199,7 +199,15 @@ private:
                 break;
             Atom atom;
             if (!readAtom(at, m_size, true, atom))
-                return false;
+            {
+                // What follows a complete movie without being an atom is
+                // left out of the view; anything else is refused.
+                if (!moov || m_atoms > kMaxAtoms)
+                    return false;
+                m_view.end = at;
+                m_size = at;
+                break;
+            }
             switch (atom.type)
             {
             case Type("moov"):
@@ -599,7 +607,7 @@ private:
     }
 
     const ByteReader& m_read;
-    const int64_t m_size;
+    int64_t m_size;
     Mp4AudioView& m_view;
     int m_atoms = 0;
     uint64_t m_mediaBytes = 0;

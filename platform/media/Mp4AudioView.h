@@ -17,6 +17,9 @@ using ByteReader = std::function<int64_t(int64_t at, uint8_t* to, size_t count)>
 struct Mp4AudioView
 {
     std::vector<int64_t> hiddenTypes; // ascending
+    // Where the atoms end when bytes that are no atom follow the movie (a
+    // tag some programs append): the view ends there. -1: the file's end.
+    int64_t end = -1;
     // Tracks left out of the view: every track but the sound track opened.
     int otherTracks = 0;
 };
@@ -31,7 +34,8 @@ enum class Mp4ViewResult
 // Walks the atom tree of the `size` bytes `read` gives (only the atoms the
 // audio needs are entered, a fixed few levels deep, at most a bounded number
 // of atoms in all; every size is checked against its parent and the file;
-// a size of 0, to the end of the file, only at the top) and makes the view:
+// a size of 0, to the end of the file, only at the top; bytes after the
+// movie header that are no atom end the view) and makes the view:
 // - the sound track is the first track whose handler is 'soun'; every other
 //   track, and the fragments and fragment defaults of other tracks, are
 //   hidden;

@@ -28,9 +28,10 @@ constexpr std::uint32_t k60MB = 60u << 20;
 // probe's packets, a sanitizer build's bookkeeping), far below any of the
 // declared sizes here.
 constexpr std::int64_t kOpenBudgetKiB = 24 * 1024;
-// Open and stream choice on a busy machine in a sanitizer build; the files
-// here cost seconds where their declarations are believed.
-constexpr double kOpenSeconds = 1.0;
+// Open and stream choice on a busy machine in a sanitizer build (a plain
+// song takes about half a second there); the files here cost from seconds
+// to minutes where their declarations are believed.
+constexpr double kOpenSeconds = 2.0;
 
 class Files
 {
@@ -176,8 +177,8 @@ TEST(MediaDecoderBounds, LargeMp4ItemsAreNotRead)
 }
 
 // Tags after the audio of an MP3 or raw AAC stream (APEv2, ID3v1 and its
-// extension, Lyrics3, an ID3v2 tag with a footer) are not part of the
-// stream: the length and the samples are the audio's alone, and no
+// extension, Lyrics3, an ID3v2 tag with a footer), or after an MP4 file's
+// last atom, are not part of the stream: the length and the samples are the audio's alone, and no
 // measurement or seek reads through them.
 TEST(MediaDecoderBounds, TagsAfterTheAudioAreCutOff)
 {
@@ -201,6 +202,8 @@ TEST(MediaDecoderBounds, TagsAfterTheAudioAreCutOff)
              qm::test::AppendApeTag(p, 2, 100000);
              qm::test::AppendId3v1(p, false);
          }},
+        // Some programs append an ID3v1 tag to any file, MP4 ones included.
+        {"id3v1.m4a", "plain.m4a", [](const auto& p) { qm::test::AppendId3v1(p, false); }},
         {"ape-id3v1.aac", "plain.aac",
          [](const auto& p) {
              qm::test::AppendApeTag(p, 1, 4000000);
