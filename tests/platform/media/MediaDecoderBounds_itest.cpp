@@ -28,8 +28,9 @@ constexpr std::uint32_t k60MB = 60u << 20;
 // probe's packets, a sanitizer build's bookkeeping), far below any of the
 // declared sizes here.
 constexpr std::int64_t kOpenBudgetKiB = 24 * 1024;
-// Open and stream choice on a busy machine in a sanitizer build (a plain
-// song takes about half a second there); the files here cost from seconds
+// Time an open and stream choice may take beyond twice what the plain song
+// takes on this machine now (in a sanitizer build on a busy machine a 3 s
+// song takes from half a second to two); the files here cost from seconds
 // to minutes where their declarations are believed.
 constexpr double kOpenSeconds = 2.0;
 
@@ -96,11 +97,18 @@ qm::test::ChildCost openCost(const std::filesystem::path& path)
     });
 }
 
+// What opening the plain song costs here, measured once.
+double plainOpenSeconds()
+{
+    static const double seconds = openCost(files().path("plain.m4a")).seconds;
+    return seconds;
+}
+
 void expectCheap(const qm::test::ChildCost& cost, int result)
 {
     ASSERT_TRUE(cost.finished);
     EXPECT_EQ(cost.result, result);
-    EXPECT_LT(cost.seconds, kOpenSeconds);
+    EXPECT_LT(cost.seconds, kOpenSeconds + 2 * plainOpenSeconds());
     EXPECT_LT(cost.peakRiseKiB, kOpenBudgetKiB);
     std::cout << "  open: " << cost.seconds << " s, peak +" << cost.peakRiseKiB / 1024 << " MiB\n";
 }
