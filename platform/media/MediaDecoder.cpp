@@ -317,6 +317,7 @@ struct MediaDecoder::Impl
         return n;
     }
 
+    // The source's bytes as stored, without the view's changes.
     int64_t readRaw(int64_t at, uint8_t* to, size_t count) const
     {
         if (memory != nullptr)
