@@ -22,6 +22,8 @@ extern "C"
 #include <libavutil/mem.h>
 }
 
+#include "platform/media/Mp4AudioView.h"
+#include "platform/media/TrailingTags.h"
 #include "platform/picture/PictureBudget.h"
 
 namespace qm::platform
@@ -49,16 +51,19 @@ constexpr int kTailAttempts = 4;
 // Demuxer (or decoder) errors in a row, other than the end of the file,
 // after which reading gives up on a file whose I/O layer reports no error.
 constexpr int kMaxDemuxErrorsInRow = 1000;
-// The containers the media layer opens.
-constexpr const char* kDemuxers = "mp3,asf,mov,mp4,m4a,3gp,3g2,mj2,aac";
+// The containers the media layer opens: MP4/QuickTime only when our own
+// walk of its atoms found it, and then no other.
+constexpr const char* kMp4Demuxer = "mov,mp4,m4a,3gp,3g2,mj2";
+constexpr const char* kOtherDemuxers = "mp3,asf,aac";
 // The bytes the stream probe may read to learn the audio streams'
 // parameters (the library's usual amount, fixed here so that no file can
 // raise it); what it has not learnt by then it does not learn.
 constexpr const char* kProbeBytes = "5000000";
-// The largest block the library may allocate for one file: a cover up to the
-// picture byte budget, with room for the library's padding. A file that
-// would need more (a cover or a sample table past it) cannot be read; it is
-// refused before the block is taken, never paid for.
+// The largest block the library may allocate for one file: what the picture
+// byte budget allows, with room for the library's padding. The library never
+// sees an MP4 cover or a sample table that was not bounded first; this is
+// the last line behind that. A file that would need more cannot be read; it
+// is refused before the block is taken, never paid for.
 constexpr size_t kLargestBlock = size_t{qm::platform::kPictureByteBudget} + (size_t{16} << 20);
 // The size of the reading buffer the library is given.
 constexpr int kIoBufferSize = 1 << 16;
@@ -123,6 +128,14 @@ const char* AudioDecoderList()
     return list.c_str();
 }
 
+// An ASF file's first object, the header object.
+bool IsAsfHeader(const uint8_t* h)
+{
+    static const uint8_t kGuid[16] = {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11,
+                                      0xA6, 0xD9, 0x00, 0xAA, 0x00, 0x62, 0xCE, 0x6C};
+    return std::memcmp(h, kGuid, sizeof kGuid) == 0;
+}
+
 // An ID3v2 header as the library itself recognises one: "ID3", a version and
 // flags that are not 0xFF, and a sync-safe size.
 bool IsId3v2Header(const uint8_t* h)
@@ -158,14 +171,20 @@ inline int32_t floatToInt32(float v)
 struct MediaDecoder::Impl
 {
     // The source: a file (open), or bytes in memory that the caller keeps
-    // (openMemory). The library reads it through `io`, from `base` on: the
-    // ID3v2 tags before the audio are the engine's to read, and the library
-    // never sees them (it would read every picture in them whole).
+    // (openMemory). The library reads a view of it through `io`: from `base`
+    // on (the ID3v2 tags before the audio are the engine's to read, and the
+    // library never sees them: it would read every picture in them whole),
+    // up to `end` (tags after MP3 or AAC audio are cut off), with the types
+    // of the MP4 atoms the audio does not need read as "free" (at the file
+    // offsets in `hidden`), so that the library passes over them.
     std::string path;
     int fd = -1;
     const uint8_t* memory = nullptr;
     size_t memorySize = 0;
     int64_t base = 0;
+    int64_t end = -1; // none
+    std::vector<int64_t> hidden;
+    int hiddenTracks = 0;
     int64_t ioPos = 0; // from base
     AVIOContext* io = nullptr;
     AVFormatContext* fmt = nullptr;
@@ -274,15 +293,32 @@ struct MediaDecoder::Impl
             ::close(fd);
         fd = -1;
         base = 0;
+        end = -1;
+        hidden.clear();
+        hiddenTracks = 0;
         ioPos = 0;
     }
 
-    // Reads up to `count` bytes of the source at `at`: the number read, 0 at
-    // its end, -1 (errno set) when the file cannot be read.
+    // Reads up to `count` bytes of the view at `at` (a file offset): the
+    // number read, 0 at its end, -1 (errno set) when the file cannot be read.
     int64_t readAt(int64_t at, uint8_t* to, size_t count) const
     {
         if (at < 0)
             return 0;
+        if (end >= 0)
+        {
+            if (at >= end)
+                return 0;
+            count = static_cast<size_t>(std::min<uint64_t>(count, static_cast<uint64_t>(end - at)));
+        }
+        const int64_t n = readRaw(at, to, count);
+        if (n > 0)
+            hideTypes(at, to, n);
+        return n;
+    }
+
+    int64_t readRaw(int64_t at, uint8_t* to, size_t count) const
+    {
         if (memory != nullptr)
         {
             if (static_cast<uint64_t>(at) >= memorySize)
@@ -297,6 +333,68 @@ struct MediaDecoder::Impl
             if (n >= 0 || errno != EINTR)
                 return n;
         }
+    }
+
+    // Writes "free" over the hidden atom types within the n bytes read at `at`.
+    void hideTypes(int64_t at, uint8_t* to, int64_t n) const
+    {
+        static constexpr char kFree[4] = {'f', 'r', 'e', 'e'};
+        auto it = std::lower_bound(hidden.begin(), hidden.end(), at - 3);
+        for (; it != hidden.end() && *it < at + n; ++it)
+        {
+            for (int64_t k = 0; k < 4; ++k)
+            {
+                const int64_t p = *it + k;
+                if (p >= at && p < at + n)
+                    to[p - at] = static_cast<uint8_t>(kFree[k]);
+            }
+        }
+    }
+
+    // Where the view ends: the cut-off point, or the source's end; -1 when
+    // the file cannot be looked at.
+    int64_t viewEnd() const
+    {
+        const int64_t whole = sourceSize();
+        return whole >= 0 && end >= 0 ? std::min(whole, end) : whole;
+    }
+
+    // Makes the view of the source from `base` on: an MP4 file's atoms are
+    // walked and checked, and what its sound track does not need is hidden;
+    // MP3 and raw AAC audio ends before the tags after it. The demuxers the
+    // library may try for it go to `demuxers`. False when the MP4 file
+    // declares more than it holds.
+    bool makeView(const char*& demuxers)
+    {
+        end = -1;
+        hidden.clear();
+        hiddenTracks = 0;
+        const int64_t whole = sourceSize();
+        if (whole < 0)
+            return false;
+        const int64_t size = std::max<int64_t>(whole - base, 0);
+        const ByteReader read = [this](int64_t at, uint8_t* to, size_t count) { return readRaw(base + at, to, count); };
+        Mp4AudioView view;
+        switch (MakeMp4AudioView(read, size, view))
+        {
+        case Mp4ViewResult::Refused:
+            return false;
+        case Mp4ViewResult::Ok:
+            hidden.reserve(view.hiddenTypes.size());
+            for (const int64_t at : view.hiddenTypes)
+                hidden.push_back(base + at);
+            hiddenTracks = view.otherTracks;
+            demuxers = kMp4Demuxer;
+            return true;
+        case Mp4ViewResult::NotMp4:
+            break;
+        }
+        demuxers = kOtherDemuxers;
+        uint8_t first[16];
+        if (readRaw(base, first, sizeof first) == static_cast<int64_t>(sizeof first) && IsAsfHeader(first))
+            return true;
+        end = base + AudioEndBeforeTrailingTags(read, 0, size);
+        return true;
     }
 
     // The source's whole size; -1 when the file cannot be looked at.
@@ -336,7 +434,7 @@ struct MediaDecoder::Impl
     static int64_t seekSource(void* opaque, int64_t offset, int whence)
     {
         Impl* self = static_cast<Impl*>(opaque);
-        const int64_t whole = self->sourceSize();
+        const int64_t whole = self->viewEnd();
         if (whole < 0)
             return AVERROR(EIO);
         const int64_t size = std::max<int64_t>(whole - self->base, 0);
@@ -378,6 +476,12 @@ struct MediaDecoder::Impl
         }
         base = leadingTagsEnd();
         ioPos = 0;
+        const char* demuxers = nullptr;
+        if (!makeView(demuxers))
+        {
+            closeFormat();
+            return false;
+        }
         auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferSize));
         io = buffer ? avio_alloc_context(buffer, kIoBufferSize, 0, this, &Impl::readSource, nullptr, &Impl::seekSource)
                     : nullptr;
@@ -396,7 +500,7 @@ struct MediaDecoder::Impl
         // files or URLs. Only audio decoders, for the probe as for reading.
         AVDictionary* opts = nullptr;
         av_dict_set(&opts, "protocol_whitelist", "file", 0);
-        av_dict_set(&opts, "format_whitelist", kDemuxers, 0);
+        av_dict_set(&opts, "format_whitelist", demuxers, 0);
         av_dict_set(&opts, "codec_whitelist", AudioDecoderList(), 0);
         av_dict_set(&opts, "probesize", kProbeBytes, 0);
         // The name is only a hint for the container probe (its extension).
@@ -1058,6 +1162,7 @@ MediaOpenResult MediaDecoder::Impl::openStreams()
     m->container = m->fmt->iformat && m->fmt->iformat->name ? m->fmt->iformat->name : "";
     m->containerBitRate = m->fmt->bit_rate;
     m->fileSize = std::max<int64_t>(m->sourceSize(), 0);
+    m->other = m->hiddenTracks;
     for (unsigned i = 0; i < m->fmt->nb_streams; ++i)
     {
         const AVStream* s = m->fmt->streams[i];

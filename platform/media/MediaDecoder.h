@@ -52,13 +52,20 @@ enum class MediaChooseResult
 // Seeking is sample-exact: it lands before the target with enough pre-roll
 // for the decoder to settle, then decodes forward.
 //
-// Only audio is decoded. ID3v2 tags at the start of a file are passed over
-// unread (the engine's own ID3 reader reads them), every stream but audio is
-// discarded before the library probes the streams, and the library may open
-// no decoder but its audio decoders: no picture or video decoder ever sees
-// bytes from a file. The library's largest single allocation is capped a
-// little above the picture byte budget (a file that would need more cannot
-// be opened), and its stream probe reads a fixed number of bytes.
+// Only audio is decoded, and the library reads only what the audio needs.
+// ID3v2 tags at the start of a file are passed over unread (the engine's own
+// ID3 reader reads them); after MP3 and raw AAC audio, APEv2, ID3v1,
+// Lyrics3 and ID3v2 tags are cut off, so that no length estimate or seek
+// reads them. An MP4/QuickTime file is walked and checked by our own code
+// before the library sees it: a file whose atoms or sample tables declare
+// more than it holds is refused at once (CannotOpen), and the library reads
+// only the first sound track's description and samples (no other track, no
+// item list with its covers and texts, no other metadata). Every stream but
+// audio is discarded before the library probes the streams, and the library
+// may open no decoder but its audio decoders: no picture or video decoder
+// ever sees bytes from a file. The library's largest single allocation is
+// capped a little above the picture byte budget (a file that would need more
+// cannot be opened), and its stream probe reads a fixed number of bytes.
 //
 // One object is used from one thread at a time.
 class MediaDecoder
@@ -84,7 +91,9 @@ public:
     const std::string& containerName() const;
     // The audio streams in file order.
     const std::vector<MediaAudioStreamInfo>& audioStreams() const;
-    // Streams that are neither audio nor an attached picture (video, data, subtitles).
+    // Streams that are neither audio nor an attached picture (video, data,
+    // subtitles); in an MP4 file every track but the sound track opened,
+    // a second sound track included.
     int otherStreamCount() const;
     // The container's own bit rate (all streams); 0 unknown.
     int64_t containerBitRate() const;
@@ -132,12 +141,13 @@ public:
 
     // A text tag, looked up in the chosen (or first) audio stream's
     // tags and then in the container's; the key compares case-blind. Empty
-    // when missing. A leading ID3v2 tag is not read here.
+    // when missing. A leading ID3v2 tag and an MP4 file's tags are not read
+    // here.
     std::string tag(const std::string& key) const;
 
-    // The bytes of the first attached picture (an MP4 cover, a small WMA
-    // picture), exactly as stored and never decoded; empty when there is
-    // none. They belong to the open file: valid until close() or the next
+    // The bytes of the first attached picture (a small WMA picture), exactly
+    // as stored and never decoded; empty when there is none (an MP4 cover is
+    // not read here). They belong to the open file: valid until close() or the next
     // open.
     std::span<const uint8_t> attachedPicture() const;
 

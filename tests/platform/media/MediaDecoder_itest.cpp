@@ -380,8 +380,8 @@ INSTANTIATE_TEST_SUITE_P(Files, MediaDecoderAgreement, ::testing::ValuesIn(kAgre
 
 // An MP3's leading ID3v2 tag is the engine's to read: the layer passes over
 // it (its texts and pictures never reach the library) and decodes the same
-// samples as from the file without it. An MP4's cover and tags come from
-// the container, as stored, the cover never decoded.
+// samples as from the file without it. So are an MP4's tags and cover: the
+// library never reads its item list, and a cover is no stream.
 TEST(MediaDecoder, LeadingTagsPassedOverAndContainerCovers)
 {
     const std::string tagged =
@@ -414,19 +414,19 @@ TEST(MediaDecoder, LeadingTagsPassedOverAndContainerCovers)
                                                " -map 0 -map 1 -c:a aac -c:v copy -disposition:v attached_pic"
                                                " -metadata title=Title1 -metadata artist=Artist1");
     ASSERT_EQ(d.open(m4a), MediaOpenResult::Ok);
+    EXPECT_EQ(d.audioStreams().size(), 1u);
     EXPECT_EQ(d.otherStreamCount(), 0);
-    EXPECT_EQ(d.tag("TITLE"), "Title1");
-    EXPECT_EQ(d.tag("artist"), "Artist1");
-    EXPECT_EQ(d.tag("album"), "");
-    const auto picture = d.attachedPicture();
-    EXPECT_EQ(std::vector<uint8_t>(picture.begin(), picture.end()), cover);
+    EXPECT_EQ(d.tag("TITLE"), "");
+    EXPECT_TRUE(d.attachedPicture().empty());
+    ASSERT_FALSE(cover.empty());
 }
 
 // Covers and video that would cost the library's own picture and video
 // decoders hundreds of megabytes (a 746 KB PNG declaring 16000 x 16000, an
 // 8192 x 4320 video stream beside the audio): their audio is read without
-// any of those decoders, each of which the probe asked for and was refused,
-// and the process's peak memory hardly rises.
+// any of those decoders (in an MP4 file the library does not even see the
+// cover or the video track, which still counts as another stream), and the
+// process's peak memory hardly rises.
 TEST(MediaDecoder, OpensNoPictureOrVideoDecoder)
 {
     auto& f = files();
@@ -448,15 +448,13 @@ TEST(MediaDecoder, OpensNoPictureOrVideoDecoder)
         {
             MediaDecoder d;
             ASSERT_EQ(d.open(path), MediaOpenResult::Ok);
+            EXPECT_EQ(d.otherStreamCount(), path == video ? 1 : 0);
             ASSERT_EQ(d.chooseAudioStream(0), MediaChooseResult::Ok);
             EXPECT_GT(decodeAll(d)[0].size(), 10000u);
         }
         const std::int64_t peak = qm::test::PeakResidentKiB(getpid());
         EXPECT_LT(peak - before, 64 * 1024) << before << " KiB before, a peak of " << peak << " KiB";
     }
-    const std::vector<std::string> refused = MediaDecoder::decodersRefused();
-    for (const char* decoder : {"png", "h264"})
-        EXPECT_NE(std::find(refused.begin(), refused.end(), decoder), refused.end()) << decoder;
 }
 
 TEST(MediaDecoder, RefusesWhatItCannotRead)
