@@ -258,7 +258,10 @@ TEST(QuickTimeReadTags, LargeItemsCostNothingUntilTheCoverIsLoaded)
         });
         EXPECT_EQ(loaded.result, static_cast<int64_t>(c.picture)) << "the cover loaded";
         EXPECT_GE(loaded.riseKiB, 0);
-        EXPECT_LT(loaded.riseKiB, static_cast<int64_t>(c.picture / 1024) + kSlackKiB) << "KiB of peak memory to load";
+        // One copy of the picture (and, in the sanitizer build, its shadow of
+        // an eighth of that) over what opening the file costs.
+        EXPECT_LT(loaded.riseKiB, static_cast<int64_t>(c.picture / 1024 * 9 / 8) + kSlackKiB)
+            << "KiB of peak memory to load";
         std::filesystem::remove(path);
     }
 }
