@@ -199,3 +199,29 @@ header = guid('75b22630-668e-11cf-a6d9-00aa0062ce6c') + struct.pack('<QIBB', 30 
 open(sys.argv[2] + '/pictures.bin', 'wb').write(header)
 PY
 echo "seeds written to $seeds"
+
+# MP4 item lists: one as the encoder writes it (texts and a small cover), and
+# one built here in the other layouts the tag reader accepts (a meta atom
+# without version, 64-bit sizes, a list sized to its parent's end, a genre
+# number, two pictures in the cover).
+mkdir -p "$seeds/mp4_tags"
+ffmpeg -v error -y -i "$work/short.wav" -i "$work/cover.png" -map 0 -map 1 -c:a aac -b:a 32k -c:v copy \
+  -disposition:v attached_pic -metadata title="T\xc3\xadtulo" -metadata artist="Artist" -metadata album="Album" \
+  -metadata genre="Jazz" -metadata date="2009-12-31T23:59:58Z" "$seeds/mp4_tags/tagged.m4a"
+python3 - "$seeds/mp4_tags/layouts.bin" <<'PY'
+import struct, sys
+def box(kind, payload):
+    return struct.pack(">I", 8 + len(payload)) + kind + payload
+def box64(kind, payload):
+    return struct.pack(">I", 1) + kind + struct.pack(">Q", 16 + len(payload)) + payload
+def data(kind, value):
+    return box(b"data", struct.pack(">II", kind, 0) + value)
+items = (box(b"\xa9nam", data(1, b"Title")) + box64(b"\xa9aut", data(1, b"Author")) +
+         box(b"gnre", data(0, b"\x00\x08")) + box(b"\xa9day", data(1, b"2010-06-07")) +
+         box(b"\xa9cmt", data(1, b"a comment passed over")) +
+         box(b"covr", data(13, b"\xff\xd8\xff\xe0 first") + data(14, b"\x89PNG second")))
+ilst = struct.pack(">I", 0) + b"ilst" + items
+meta = box(b"meta", box(b"hdlr", bytes(8) + b"mdir" + bytes(13)) + ilst)
+moov = box64(b"moov", box(b"mvhd", bytes(100)) + box(b"udta", meta))
+open(sys.argv[1], "wb").write(box(b"ftyp", b"M4A \0\0\0\0") + box(b"mdat", bytes(32)) + moov)
+PY

@@ -63,16 +63,12 @@ void CMediaFileReadBase::SetId3Picture(uint32_t size)
 
 uint64_t CMediaFileReadBase::ContainerPictureSize()
 {
-    return m_media.attachedPicture().size();
+    return 0;
 }
 
-uint32_t CMediaFileReadBase::ReadContainerPicture(uint8_t* buffer, uint32_t size)
+uint32_t CMediaFileReadBase::ReadContainerPicture(uint8_t*, uint32_t)
 {
-    const std::span<const uint8_t> picture = m_media.attachedPicture();
-    if (picture.empty() || picture.size() > size)
-        return 0;
-    std::memcpy(buffer, picture.data(), picture.size());
-    return static_cast<uint32_t>(picture.size());
+    return 0;
 }
 
 bool CMediaFileReadBase::TakeContainerPicture()

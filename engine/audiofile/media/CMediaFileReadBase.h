@@ -53,8 +53,9 @@ protected:
     void SetId3Picture(uint32_t size);
     // The container's picture: its size as the file declares it (0: none),
     // found without copying its bytes; then the bytes, exactly as stored,
-    // copied once into the buffer when it holds that size (0 otherwise). At
-    // first the decoding layer's attached picture.
+    // copied once from the file into the buffer when it holds that size (0
+    // otherwise). Each reader finds its container's picture itself; the
+    // decoding layer is never asked for one. At first none.
     virtual uint64_t ContainerPictureSize();
     virtual uint32_t ReadContainerPicture(uint8_t* buffer, uint32_t size);
     // Takes the container's picture, unless the ID3 tag gave one:

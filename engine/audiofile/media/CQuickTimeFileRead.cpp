@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
 #include <string>
 
 #include "engine/audiofile/tags/Id3MetaDataMerge.h"
@@ -87,21 +88,23 @@ ReaderOpenResult CQuickTimeFileRead::Open(const char16_t* path)
 void CQuickTimeFileRead::ReadMetaData()
 {
     m_metaData.Clear();
+    m_cover = {};
     // MP4 tags; an MP3 or raw AAC file has its texts in ID3 tags only.
-    const bool mp4 = IsMp4Container(m_media.containerName());
-    auto tag = [&](const char* key) { return mp4 ? m_media.tag(key) : std::string(); };
-    SetFieldUtf8(CAudioMetaData::kAlbum, tag("album"));
-    SetFieldUtf8(CAudioMetaData::kTitle, tag("title"));
-    SetFieldUtf8(CAudioMetaData::kArtist, tag("artist"));
-    SetFieldUtf8(CAudioMetaData::kGenre, tag("genre"));
-    SetFieldUtf8(CAudioMetaData::kSoftware, tag("encoder"));
+    CMp4TagReader tags;
+    const bool mp4 = IsMp4Container(m_media.containerName()) && tags.ReadFrom(GetPath());
+    auto tag = [&](CMp4TagReader::Text field) { return mp4 ? tags.GetText(field) : std::string(); };
+    SetFieldUtf8(CAudioMetaData::kAlbum, tag(CMp4TagReader::kAlbum));
+    SetFieldUtf8(CAudioMetaData::kTitle, tag(CMp4TagReader::kTitle));
+    SetFieldUtf8(CAudioMetaData::kArtist, tag(CMp4TagReader::kArtist));
+    SetFieldUtf8(CAudioMetaData::kGenre, tag(CMp4TagReader::kGenre));
+    SetFieldUtf8(CAudioMetaData::kSoftware, tag(CMp4TagReader::kEncoder));
 
     SetId3Picture(MergeId3TagsIntoMetaData(GetPath(), m_metaData));
 
     CMultiString* date = m_metaData.GetField(CAudioMetaData::kDate);
     if (date->IsEmpty())
     {
-        const std::string day = tag("date");
+        const std::string day = tag(CMp4TagReader::kDate);
         if (day.size() >= 20)
         {
             // A timestamp such as 2009-12-31T23:59:58Z: date and time.
@@ -117,7 +120,26 @@ void CQuickTimeFileRead::ReadMetaData()
     }
 
     if (mp4)
+    {
+        m_cover = tags.GetPicture();
         TakeContainerPicture();
+    }
+}
+
+uint64_t CQuickTimeFileRead::ContainerPictureSize()
+{
+    return m_cover.size;
+}
+
+uint32_t CQuickTimeFileRead::ReadContainerPicture(uint8_t* buffer, uint32_t size)
+{
+    if (m_cover.size == 0 || m_cover.size > size)
+        return 0;
+    CBinaryFile64 file(false);
+    if (!file.Open(GetPath()) || file.Seek(m_cover.offset, SEEK_SET) != m_cover.offset)
+        return 0;
+    const auto count = static_cast<uint32_t>(m_cover.size);
+    return file.Read(buffer, count) == count ? count : 0;
 }
 
 void CQuickTimeFileRead::Close()
@@ -127,6 +149,7 @@ void CQuickTimeFileRead::Close()
     m_bitsPerSample = 0;
     m_statedBitRate = 0;
     m_fileSize = 0;
+    m_cover = {};
 }
 
 const char* CQuickTimeFileRead::GetFormatName()

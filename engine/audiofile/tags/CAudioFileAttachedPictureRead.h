@@ -23,9 +23,10 @@ public:
     // The picture size the audio reader reports; after a Load, the size
     // loaded; 0 without a reader.
     uint32_t GetDataSize() override;
-    // Reads the picture straight into the owned data and then lets the
-    // audio reader go, with whatever it held of the file (the decoding
-    // layer's copy of an MP4 cover), before the bytes go on to a decoder.
+    // Reads the picture straight from the file into the owned data (one
+    // read; a size past the picture byte budget is refused before anything
+    // is allocated) and then lets the audio reader go, with whatever it held
+    // of the file, before the bytes go on to a decoder.
     uint32_t Load() override;
 
     // The factory Open uses; at first the reader factory's picture branch

@@ -1,9 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "engine/audiofile/media/CQuickTimeFileRead.h"
 #include "tests/engine/audiofile/MediaFixtures.h"
+#include "tests/engine/audiofile/media/Mp4ItemFiles.h"
+#include "tests/support/HostileMedia.h"
 
 using qm::test::MediaFixtures;
 using qm::test::metaField;
@@ -156,6 +164,106 @@ TEST(QuickTimeReadTags, ALargeCoverReadsBackWhole)
     CQuickTimeFileRead reader;
     ASSERT_EQ(reader.Open(fx().widePath("covered.m4a").c_str()), ReaderOpenResult::Ok);
     ASSERT_NO_FATAL_FAILURE(fx().expectPicture(reader, "covered.m4a", cover));
+}
+
+// What `work` returned in a child process of its own, and how far that
+// child's peak resident memory rose over what it held when it began (KiB).
+struct ChildRun
+{
+    int64_t result = -1;
+    int64_t riseKiB = -1;
+};
+
+ChildRun RunInChild(const std::function<int64_t()>& work)
+{
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        return {};
+    const pid_t pid = fork();
+    if (pid == 0)
+    {
+        close(pipeFds[0]);
+        ChildRun run;
+        if (qm::test::ResetPeakResident(getpid()))
+        {
+            const int64_t before = qm::test::ResidentKiB(getpid());
+            run.result = work();
+            run.riseKiB = qm::test::PeakResidentKiB(getpid()) - before;
+        }
+        const ssize_t put = write(pipeFds[1], &run, sizeof run);
+        _exit(put == sizeof run ? 0 : 1);
+    }
+    close(pipeFds[1]);
+    ChildRun run;
+    if (pid < 0 || read(pipeFds[0], &run, sizeof run) != sizeof run)
+        run = {};
+    close(pipeFds[0]);
+    int status = 0;
+    if (pid > 0)
+        waitpid(pid, &status, 0);
+    return run;
+}
+
+// Items of tens of megabytes in the item list: opening the file (as adding a
+// song does) reads none of them, and the cover costs its own size once, when
+// its picture is loaded, read straight from the file.
+TEST(QuickTimeReadTags, LargeItemsCostNothingUntilTheCoverIsLoaded)
+{
+    constexpr uint64_t kLarge = 60'000'000;
+    constexpr int64_t kSlackKiB = 24 * 1024;
+    const std::string src = fx().source();
+    fx().make("plain.m4a", "-i " + fx().q(src) + " -c:a aac -b:a 64k");
+    const std::string jpegName = fx().cover("cover.jpg");
+    const std::vector<uint8_t> jpeg = fx().bytes(jpegName);
+    const qm::test::Mp4Value cover{13, jpeg, kLarge - jpeg.size()};
+    const qm::test::Mp4Item title = qm::test::Mp4Text("\xA9nam", "After them");
+    const struct
+    {
+        const char* name;
+        std::vector<qm::test::Mp4Item> items;
+        uint64_t picture;
+    } cases[] = {
+        {"one 60 MB cover", {{"covr", {cover}}, title}, kLarge},
+        {"four 60 MB covers", {{"covr", {cover, cover, cover, cover}}, title}, kLarge},
+        {"a 60 MB comment", {{std::string("\xA9") + "cmt", {{1, {'x'}, kLarge}}}, title}, 0},
+        {"a cover declaring more than the file holds", {{"covr", {{13, jpeg, 1000, kLarge}}}, title}, 0},
+    };
+    int n = 0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const auto path = fx().path("large" + std::to_string(n++) + ".m4a");
+        ASSERT_NO_FATAL_FAILURE(qm::test::WriteM4aWithItems(fx().path("plain.m4a"), path, c.items));
+        const std::u16string wide = path.u16string();
+
+        const ChildRun opened = RunInChild([&wide]() -> int64_t {
+            CQuickTimeFileRead reader;
+            if (reader.Open(wide.c_str()) != ReaderOpenResult::Ok ||
+                metaField(reader, CAudioMetaData::kTitle) != "After them")
+                return -1;
+            return reader.GetPictureDataSize();
+        });
+        EXPECT_EQ(opened.result, static_cast<int64_t>(c.picture)) << "opened with its title and cover size";
+        EXPECT_GE(opened.riseKiB, 0);
+        EXPECT_LT(opened.riseKiB, kSlackKiB) << "KiB of peak memory to open";
+
+        const ChildRun loaded = RunInChild([&wide, &jpeg]() -> int64_t {
+            const std::unique_ptr<CImageFileReadBase> image(CreateImageFileRead(wide.c_str()));
+            if (image == nullptr)
+                return -1;
+            const uint32_t size = image->Load();
+            if (size > 0 && !std::equal(jpeg.begin(), jpeg.end(), image->GetData()))
+                return -2;
+            return size;
+        });
+        EXPECT_EQ(loaded.result, static_cast<int64_t>(c.picture)) << "the cover loaded";
+        EXPECT_GE(loaded.riseKiB, 0);
+        // One copy of the picture (and, in the sanitizer build, its shadow of
+        // an eighth of that) over what opening the file costs.
+        EXPECT_LT(loaded.riseKiB, static_cast<int64_t>(c.picture / 1024 * 9 / 8) + kSlackKiB)
+            << "KiB of peak memory to load";
+        std::filesystem::remove(path);
+    }
 }
 
 TEST(QuickTimeReadOpen, RefusesWhatItCannotPlay)

@@ -88,9 +88,6 @@ struct Case
     const char* name;
     Source source;
     std::uint32_t size;
-    // What reading may add to the peak above the picture's own copy: the
-    // decoding layer reads an MP4 cover whole when it opens the file.
-    std::int64_t containerKiB;
 };
 
 TEST(CoverBudget, EverySourceHoldsTheBudgetAndCopiesOnce)
@@ -98,9 +95,9 @@ TEST(CoverBudget, EverySourceHoldsTheBudgetAndCopiesOnce)
     qm::test::TempFolder folder;
     const std::int64_t budgetKiB = kBudget / 1024;
     const Case cases[] = {
-        {"MP3 at the budget", Source::Mp3, kBudget, 0},         {"MP3 past it", Source::Mp3, kBudget + 1, 0},
-        {"WMA at the budget", Source::Wma, kBudget, 0},         {"WMA past it", Source::Wma, kBudget + 1, 0},
-        {"MP4 at the budget", Source::Mp4, kBudget, budgetKiB}, {"MP4 past it", Source::Mp4, kBudget + 1, budgetKiB},
+        {"MP3 at the budget", Source::Mp3, kBudget}, {"MP3 past it", Source::Mp3, kBudget + 1},
+        {"WMA at the budget", Source::Wma, kBudget}, {"WMA past it", Source::Wma, kBudget + 1},
+        {"MP4 at the budget", Source::Mp4, kBudget}, {"MP4 past it", Source::Mp4, kBudget + 1},
     };
     for (const Case& c : cases)
     {
@@ -126,7 +123,7 @@ TEST(CoverBudget, EverySourceHoldsTheBudgetAndCopiesOnce)
         }
         const std::int64_t rise = qm::test::PeakResidentKiB(getpid()) - before;
         const std::int64_t copies = c.size <= kBudget ? budgetKiB : 0;
-        EXPECT_LT(rise, c.containerKiB + copies + kSlackKiB) << "KiB of peak memory";
+        EXPECT_LT(rise, copies + kSlackKiB) << "KiB of peak memory";
         std::filesystem::remove(path);
     }
 }
