@@ -5,7 +5,6 @@
 // explores from these seeds.
 
 #include <algorithm>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -15,55 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "tests/fuzz/FuzzMemoryBudget.h"
+#include "tests/fuzz/FuzzMemoryWatch.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
-#if defined(__SANITIZE_ADDRESS__)
-#define QM_SEED_MEMORY_WATCH 1
-// The sanitizer's allocator calls these on every allocation and release.
-extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*mallocHook)(const volatile void*, size_t),
-                                                         void (*freeHook)(const volatile void*));
-extern "C" size_t __sanitizer_get_allocated_size(const volatile void* pointer);
-#endif
-
 namespace
 {
-// The live heap, its peak and the largest block since the last Restart.
-std::atomic<std::int64_t> g_live{0};
-std::atomic<std::int64_t> g_peak{0};
-std::atomic<std::int64_t> g_largest{0};
-
-void RaiseTo(std::atomic<std::int64_t>& mark, std::int64_t value)
-{
-    std::int64_t seen = mark.load(std::memory_order_relaxed);
-    while (value > seen && !mark.compare_exchange_weak(seen, value, std::memory_order_relaxed))
-    {
-    }
-}
-
-#if QM_SEED_MEMORY_WATCH
-void OnAllocate(const volatile void*, size_t size)
-{
-    const auto bytes = static_cast<std::int64_t>(size);
-    RaiseTo(g_peak, g_live.fetch_add(bytes, std::memory_order_relaxed) + bytes);
-    RaiseTo(g_largest, bytes);
-}
-
-void OnRelease(const volatile void* pointer)
-{
-    g_live.fetch_sub(static_cast<std::int64_t>(__sanitizer_get_allocated_size(pointer)), std::memory_order_relaxed);
-}
-#endif
-
-// Starts the counts of one input over.
-void Restart()
-{
-    g_peak.store(g_live.load());
-    g_largest.store(0);
-}
-
-constexpr std::int64_t kMiB = std::int64_t{1} << 20;
+constexpr double kMiB = 1 << 20;
 } // namespace
 
 int main(int argc, char** argv)
@@ -87,11 +44,18 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "no seed inputs given\n");
         return 1;
     }
-#if QM_SEED_MEMORY_WATCH
-    __sanitizer_install_malloc_and_free_hooks(&OnAllocate, &OnRelease);
-#else
-    std::printf("no allocation hooks in this build: the memory budget is not checked\n");
-#endif
+    switch (qm::fuzz::watchMemory())
+    {
+    case qm::fuzz::MemoryWatch::Active:
+        break;
+    case qm::fuzz::MemoryWatch::NotInThisBuild:
+        std::printf("no allocation hooks in this build: the memory budget is not checked\n");
+        break;
+    case qm::fuzz::MemoryWatch::Refused:
+        // A sanitizer build that cannot count would pass every memory bomb.
+        std::fprintf(stderr, "the sanitizer refused the allocation hooks: the memory budget cannot be checked\n");
+        return 1;
+    }
     for (const auto& path : inputs)
     {
         std::ifstream in(path, std::ios::binary);
@@ -103,18 +67,15 @@ int main(int argc, char** argv)
         const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         std::printf("%s (%zu bytes)", path.filename().c_str(), bytes.size());
         std::fflush(stdout);
-        const std::int64_t before = g_live.load();
-        Restart();
+        qm::fuzz::startInput();
         LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
-        const std::int64_t peak = g_peak.load() - before;
-        const std::int64_t largest = g_largest.load();
-        std::printf(": heap peak %.1f MiB, largest block %.1f MiB\n", double(peak) / kMiB, double(largest) / kMiB);
+        const qm::fuzz::InputMemory spent = qm::fuzz::endInput();
+        std::printf(": heap peak %.1f MiB, largest block %.1f MiB\n", double(spent.peakHeap) / kMiB,
+                    double(spent.largestBlock) / kMiB);
         std::fflush(stdout);
-        if (peak > qm::fuzz::kPeakHeapMiB * kMiB || largest > qm::fuzz::kLargestBlockMiB * kMiB)
+        if (spent.overBudget())
         {
-            std::fprintf(stderr, "%s spent more than the memory budget (%lld MiB of heap, blocks of %lld MiB)\n",
-                         path.c_str(), static_cast<long long>(qm::fuzz::kPeakHeapMiB),
-                         static_cast<long long>(qm::fuzz::kLargestBlockMiB));
+            std::fprintf(stderr, "%s spent more than the memory budget (%s)\n", path.c_str(), qm::fuzz::budgetText());
             return 1;
         }
     }

@@ -75,6 +75,10 @@ ffmpeg -v error -y -i "$work/short.wav" -i "$work/bomb.png" -map 0 -map 1 -c:a l
   -disposition:v attached_pic -id3v2_version 3 "$seeds/media_decoder/id3-png-cover-8000x8000.mp3"
 ffmpeg -v error -y -i "$work/short.wav" -i "$work/bomb.png" -map 0 -map 1 -c:a aac -b:a 32k -c:v copy \
   -disposition:v attached_pic "$seeds/media_decoder/png-cover-8000x8000.m4a"
+# Sample tables, covers and APEv2 tags that declare far more than the file
+# holds, made from the plain M4A and MP3 above.
+python3 "$(dirname "${BASH_SOURCE[0]}")/make_media_decoder_seeds.py" "$seeds/media_decoder" \
+  "$seeds/picture_readers/cover.jpg"
 
 python3 - "$seeds" <<'PY'
 import struct, sys
