@@ -110,11 +110,21 @@ void DialogAlertWindow::activeWindowStatusChanged()
     juce::Component* field = firstTypingField(*this);
     if (auto* label = dynamic_cast<juce::Label*>(field))
     {
-        label->showEditor();
-        juce::TextEditor* editor = label->getCurrentTextEditor();
-        if (editor != nullptr)
-            editor->setEscapeAndReturnKeysConsumed(false);
-        field = editor;
+        // A label's editor makes the label modal; opened from a message, it
+        // comes after the dialog's own modal loop has started, which would
+        // otherwise end (cancelled) with the label's modal state.
+        m_fieldFocused = true;
+        juce::MessageManager::callAsync([label = juce::Component::SafePointer<juce::Label>(label)] {
+            if (label == nullptr || !label->isShowing() || label->isBeingEdited())
+                return;
+            label->showEditor();
+            if (juce::TextEditor* editor = label->getCurrentTextEditor())
+            {
+                editor->setEscapeAndReturnKeysConsumed(false);
+                editor->grabKeyboardFocus();
+            }
+        });
+        return;
     }
     if (field == nullptr)
         return;
