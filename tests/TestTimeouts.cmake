@@ -37,6 +37,8 @@ qm_long_test("Program.StartQuitCrashAndSignals" 30)
 # waited for on the screen.
 qm_long_test("Program.SleepsAtRestAndShowsAHandedOverSongAtOnce" 25)
 qm_long_test("Quit.WhileAnInPlaceEditorHoldsTheFocus" 40)
+# Fifteen opens of a box under xfwm4 with four threads spinning beside it.
+qm_long_test("DialogsUnderWindowManagersInJapanese.EscapeOnTheSaveQuestionAnswersCancelUnderXfwm4" 40)
 # One start each; six covers made (two of them compressed from a gigabyte of
 # pixels) and handed over by later starts, or three picture files; each
 # information sheet opened and closed.

@@ -35,6 +35,26 @@ juce::KeyPress letterKey(juce::juce_wchar letter)
 {
     return letter == 0 ? juce::KeyPress() : juce::KeyPress(static_cast<int>(letter));
 }
+
+// The first field inside the component that takes typing, depth first in
+// child order (the order in which a dialog adds its fields and rows): a text
+// editor that is not read-only, or an editable label. Fields in rows and
+// other custom components count as much as the dialog's own.
+juce::Component* firstTypingField(juce::Component& parent)
+{
+    for (juce::Component* child : parent.getChildren())
+    {
+        if (!child->isShowing() || !child->isEnabled())
+            continue;
+        if (auto* field = dynamic_cast<juce::TextEditor*>(child); field != nullptr && !field->isReadOnly())
+            return field;
+        if (auto* label = dynamic_cast<juce::Label*>(child); label != nullptr && label->isEditable())
+            return label;
+        if (juce::Component* inner = firstTypingField(*child))
+            return inner;
+    }
+    return nullptr;
+}
 } // namespace
 
 DialogAlertWindow::DialogAlertWindow(const juce::String& title, const juce::String& message,
@@ -82,16 +102,50 @@ void DialogAlertWindow::activeWindowStatusChanged()
     m_placement.windowActivated();
     // The framework gives the keyboard to the first control it finds when
     // the window gets it; the first text field is the one a user types into
-    // first.
+    // first. An editable label takes typing only in its editor, which is
+    // opened for it; that editor leaves Return and Escape to the dialog, as
+    // the dialog's own text fields do (keyPressed).
     if (m_fieldFocused)
         return;
-    for (juce::Component* child : getChildren())
-        if (auto* field = dynamic_cast<juce::TextEditor*>(child); field != nullptr && field->isShowing())
-        {
-            field->grabKeyboardFocus();
-            m_fieldFocused = field->hasKeyboardFocus(false);
-            return;
-        }
+    juce::Component* field = firstTypingField(*this);
+    if (auto* label = dynamic_cast<juce::Label*>(field))
+    {
+        // A label's editor makes the label modal; opened from a message, it
+        // comes after the dialog's own modal loop has started, which would
+        // otherwise end (cancelled) with the label's modal state.
+        m_fieldFocused = true;
+        juce::MessageManager::callAsync([label = juce::Component::SafePointer<juce::Label>(label)] {
+            if (label == nullptr || !label->isShowing() || label->isBeingEdited())
+                return;
+            label->showEditor();
+            if (juce::TextEditor* editor = label->getCurrentTextEditor())
+            {
+                editor->setEscapeAndReturnKeysConsumed(false);
+                editor->grabKeyboardFocus();
+            }
+        });
+        return;
+    }
+    if (field == nullptr)
+        return;
+    field->grabKeyboardFocus();
+    m_fieldFocused = field->hasKeyboardFocus(false);
+}
+
+bool DialogAlertWindow::keyPressed(const juce::KeyPress& key)
+{
+    // Return or Escape from a label's editor: the label takes (Return) or
+    // drops (Escape) the text before the dialog answers. Its editor would do
+    // so only from a posted message, after a button that answers at once
+    // (on the key's release) had ended the dialog and the text with it.
+    const bool escape = key.isKeyCode(juce::KeyPress::escapeKey);
+    if (escape || key.isKeyCode(juce::KeyPress::returnKey))
+        if (juce::Component* focused = juce::Component::getCurrentlyFocusedComponent();
+            focused != nullptr && isParentOf(focused))
+            if (auto* label = dynamic_cast<juce::Label*>(focused->getParentComponent());
+                label != nullptr && label->getCurrentTextEditor() == focused)
+                label->hideEditor(escape);
+    return juce::AlertWindow::keyPressed(key);
 }
 
 CustomAlertWindow::CustomAlertWindow(const juce::String& title, const juce::String& message,

@@ -13,12 +13,16 @@
 // shown and held there, whole, until it is shown so (DialogPlacement), and
 // answering its buttons' keys wherever the keyboard focus is in it
 // (AlertBoxKeys). A box with text fields has the keyboard in its first field
-// when it first becomes active. It keeps its message for the look-and-feel
-// (kAlertMessageProperty).
+// (a text editor or an editable label, also inside a row or another custom
+// component) when it first becomes active; Return and Escape there answer
+// the box, a label taking or dropping its text first. It keeps its message
+// for the look-and-feel (kAlertMessageProperty).
 class DialogAlertWindow : public juce::AlertWindow
 {
 public:
     DialogAlertWindow(const juce::String& title, const juce::String& message, juce::MessageBoxIconType icon);
+
+    bool keyPressed(const juce::KeyPress& key) override;
 
 protected:
     void childrenChanged() override;

@@ -12,6 +12,7 @@
 #include "tests/ui/export/ExportUiFixture.h"
 #include "ui/disc/DiscBurnSheet.h"
 #include "ui/disc/DiscOpenSheet.h"
+#include "ui/export/ExportParameterDialog.h"
 
 using Tavrel::DiscBurnParameter;
 using Tavrel::DiscBurnSheet;
@@ -146,6 +147,46 @@ TEST_F(DiscBurnSheetTest, BurnOntoABlankTarget)
     ASSERT_TRUE(qm::test::PumpUntil([&] { return host->GetTrackCount() == 4; }, 20));
     for (int i = 2; i < 4; ++i)
         EXPECT_NEAR(host->GetTrack(i)->getLengthInSeconds(), 4.0, 588.0 / 44100.0 + 1e-6) << i;
+}
+
+// The options dialog takes typing at once: its Album Title (an editable
+// label inside a row) has the keyboard without a click, and Return after the
+// title gives OK with the title kept.
+TEST_F(DiscBurnSheetTest, TheOptionsDialogsAlbumTitleTakesTypingAtOnce)
+{
+    Target("blank");
+    Named({"one"}, 4.0);
+    Make();
+    Open();
+    ASSERT_TRUE(LabelReads("CD-R(Blank)"));
+    // The foremost modal component is the dialog, or the label inside it
+    // while the label is being edited.
+    const auto dialogOf = [](juce::Component& modal) {
+        auto* dialog = dynamic_cast<Tavrel::ExportParameterDialog*>(&modal);
+        return dialog != nullptr ? dialog : modal.findParentComponentOfClass<Tavrel::ExportParameterDialog>();
+    };
+    const juce::String typed = "Live at Home";
+    bool titleFirst = false;
+    qm::test::ModalResponder responder([&](juce::Component& modal, qm::test::ModalResponder& r) {
+        Tavrel::ExportParameterDialog& dialog = *dialogOf(modal);
+        titleFirst = dialog.getRowCount() == 4 && dynamic_cast<juce::Label*>(&dialog.getRowControl(0)) != nullptr;
+        if (!qm::test::PumpUntil([&] { return dialog.getPeer() != nullptr && dialog.getPeer()->isFocused(); }, 20))
+            return r.fail("the dialog does not have the keyboard");
+        qm::test::xinput::type(dialog, typed.toStdString());
+        qm::test::ModalResponder::pressKey("Return")(modal, r);
+    });
+    responder.acceptOnly([&](juce::Component& modal) { return dialogOf(modal) != nullptr; });
+    sheet->getEditButton().triggerClick();
+    ASSERT_TRUE(qm::test::PumpUntil([&] { return responder.gone(); }, 60));
+    ASSERT_TRUE(qm::test::PumpUntil(
+        [&] {
+            return dynamic_cast<Tavrel::ExportParameterDialog*>(juce::Component::getCurrentlyModalComponent()) ==
+                   nullptr;
+        },
+        20))
+        << "the dialog is still open";
+    EXPECT_TRUE(titleFirst) << "the Album Title is the dialog's first row";
+    EXPECT_EQ(sheet->getDisc().getAlbumTitle(), typed);
 }
 
 // A drive without raw P-W writing: the gap warning after the slide-in;

@@ -11,6 +11,7 @@
 #include "ui/look/UiText.h"
 #include "ui/windows/DialogManager.h"
 #include "ui/windows/DialogStacking.h"
+#include "ui/windows/MessageBoxes.h"
 
 // The program's dialogs under real window managers, each test a run of its
 // own (its own process and X server): with the machine made busy by the test
@@ -50,13 +51,18 @@ protected:
         ASSERT_TRUE(manager->ready()) << name;
         Tavrel::DialogStacking::setMainWindow(window.get());
         dialogs = Tavrel::DialogManager::GetInstance();
-        ASSERT_TRUE(PumpUntil(
+        ASSERT_TRUE(MainWindowTakesTheKeyboard()) << "the main window never took the keyboard";
+    }
+
+    // Brings the main window to the front until it has the keyboard.
+    bool MainWindowTakesTheKeyboard()
+    {
+        return PumpUntil(
             [&] {
                 window->toFront(true);
                 return PumpUntil([&] { return window->getPeer() != nullptr && window->getPeer()->isFocused(); }, 2);
             },
-            30))
-            << "the main window never took the keyboard";
+            30);
     }
 
     static std::string IdOf(const juce::Component& window)
@@ -144,6 +150,31 @@ TEST_F(DialogsUnderWindowManagersInJapanese, OptionDialogOpensWholeOnABusyMachin
                               Tavrel::CommonExportParameter::kNormalizeMode);
         EXPECT_FALSE(dialog.runModal());
         EXPECT_TRUE(responder.answered());
+    }
+}
+
+// The question before another song list opens, answered with Escape again
+// and again under xfwm4 on a busy machine: Cancel every time, never Save.
+// The window manager's focus changes bring the framework new key maps while
+// the box is up, and the buttons' shortcut characters (保 and キ) have no key.
+TEST_F(DialogsUnderWindowManagersInJapanese, EscapeOnTheSaveQuestionAnswersCancelUnderXfwm4)
+{
+    ASSERT_NO_FATAL_FAILURE(Under("xfwm4"));
+    const qm::test::BusyCores busy(4);
+    for (int open = 0; open < 15; ++open)
+    {
+        SCOPED_TRACE(open);
+        ModalResponder responder(ModalResponder::pressKey("Escape"));
+        const int answer =
+            showYesNoCancelBox(juce::MessageBoxIconType::QuestionIcon, Tavrel::uiText("Common_ConfirmationDialogTitle"),
+                               Tavrel::uiText("Songlist_SaveBeforeOpening"), Tavrel::uiText("Button_Save"),
+                               Tavrel::uiText("Button_DontSave"), Tavrel::uiText("Button_Cancel"), {});
+        EXPECT_TRUE(responder.answered());
+        EXPECT_EQ(answer, 0) << (answer == 1 ? "Save" : "Don't Save");
+        // The next box comes once the key has been handled, from the main
+        // window with the keyboard again, as a user opens it.
+        EXPECT_TRUE(PumpUntil([&] { return responder.keySent(); }, 20));
+        EXPECT_TRUE(MainWindowTakesTheKeyboard()) << "the main window never took the keyboard back";
     }
 }
 

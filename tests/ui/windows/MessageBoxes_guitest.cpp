@@ -167,6 +167,49 @@ TEST_F(MessageBoxFixture, KeysAnswerTheirButtonWhereverTheFocusIs)
     }
 }
 
+// A key state that no key of the keyboard reports (key code 0, from a key
+// event of no key that another client sends the box) comes and goes around
+// a real key that is no button's shortcut: no button is pressed, also where
+// the buttons' shortcut characters (the first characters of Japanese texts)
+// have no key; Escape then answers Cancel. Key code 0 is where the
+// framework's key-state table looked such characters up, and the first byte
+// of the server's key map, which Xlib leaves unwritten, lands there too.
+TEST_F(MessageBoxFixture, AKeyThatIsNoShortcutPressesNoButton)
+{
+    struct Case
+    {
+        const char* name;
+        const char* yes;
+        const char* no;
+        const char* cancel;
+    };
+    const Case cases[] = {
+        {"save question", "保存", "保存しない", "キャンセル"},
+        {"yes/no question", "はい", "いいえ", "キャンセル"},
+    };
+    for (const auto& c : cases)
+    {
+        qm::test::ModalResponder responder([&](juce::Component& modal, qm::test::ModalResponder& r) {
+            if (!qm::test::xinput::focusWindow(modal))
+                return r.fail("the box does not take the keyboard");
+            // One step after the other, each handed to the server before
+            // the next: the framework reads them in this order.
+            const std::string keyless =
+                qm::test::shellQuote(QM_KEYLESS_EVENT) + " " + qm::test::xinput::windowId(modal);
+            for (const std::string& step : {keyless + " press", std::string("xdotool keydown x"), keyless + " release",
+                                            std::string("xdotool keyup x")})
+                EXPECT_EQ(qm::test::runCommand(step + " >/dev/null 2>&1"), 0) << step;
+            qm::test::ModalResponder::pressKey("Escape")(modal, r);
+        });
+        const int result = showYesNoCancelBox(juce::MessageBoxIconType::QuestionIcon, juce::String::fromUTF8("確認"),
+                                              "Save changes?", juce::String::fromUTF8(c.yes),
+                                              juce::String::fromUTF8(c.no), juce::String::fromUTF8(c.cancel), {});
+        EXPECT_TRUE(responder.answered()) << c.name;
+        EXPECT_EQ(result, 0) << c.name;
+        EXPECT_TRUE(qm::test::PumpUntil([&] { return responder.keySent(); }, 20)) << c.name;
+    }
+}
+
 namespace
 {
 class Delegate final : public ModalEventSendDelegate
