@@ -174,12 +174,12 @@ void AddSongThreadWithProgressWindow::collectFiles(const juce::String& folder, j
         out.add(folder);
         return;
     }
-    // Every file at any depth, hidden ones included, read by the bytes of its
-    // name: the framework's folder walk turns each name into its text on the
-    // way, which takes a name that is not valid UTF-8 for another (and
-    // copies it past the end of its buffer). Such a name is refused, a
-    // folder's with everything below it. Links are followed, but never into
-    // a folder already walked, so a link to a parent does not go round.
+    // Every file at any depth, hidden ones included, taken by the bytes of its
+    // name, so that a name that is not valid UTF-8 is refused before any of
+    // the framework's text functions decode it (they read an overlong NUL as
+    // the end); a folder's is refused with everything below it. Links are
+    // followed, but never into a folder already walked, so a link to a parent
+    // does not go round.
     std::set<fs::path> walked;
     std::vector<fs::path> pending{fs::path(std::string(bytesOf(folder)))};
     bool first = true;
