@@ -1,15 +1,21 @@
 #include "app/adding/AddSongThreadWithProgressWindow.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
+#include <set>
+#include <system_error>
+#include <vector>
 
 #include "app/core/CBJXResource.h"
+#include "app/core/WideText.h"
 #include "app/host/CTVHost.h"
 #include "app/songlist/AudioCDTrackReader.h"
 #include "app/songlist/AudioFileReader.h"
 #include "app/songlist/TVSLReader.h"
 #include "app/songlist/TrackInfo.h"
 #include "platform/cd/CdDriveRegistry.h"
+#include "platform/text/Utf8Text.h"
 
 namespace Tavrel
 {
@@ -46,6 +52,12 @@ AddSongThreadWithProgressWindow::AddSongThreadWithProgressWindow(const juce::Str
     m_itemHolder.addAndMakeVisible(m_itemLabel);
     for (const juce::String& path : paths)
     {
+        // Looked at before anything of the framework reads the name.
+        if (!isValidText(path))
+        {
+            refuse(bytesOf(path));
+            continue;
+        }
         const bool folder = path.isNotEmpty() && juce::File::isAbsolutePath(path) && juce::File(path).isDirectory();
         if (folder || IsDriveRoot(path))
             m_folders.add(path);
@@ -90,6 +102,18 @@ std::vector<double> AddSongThreadWithProgressWindow::getProgressTrail() const
 {
     const juce::ScopedLock guard(m_trailLock);
     return m_trail;
+}
+
+void AddSongThreadWithProgressWindow::refuse(std::string_view name)
+{
+    const juce::ScopedLock guard(m_trailLock);
+    m_refused.add(shownBytes(name));
+}
+
+juce::StringArray AddSongThreadWithProgressWindow::getRefusedNames() const
+{
+    const juce::ScopedLock guard(m_trailLock);
+    return m_refused;
 }
 
 void AddSongThreadWithProgressWindow::run()
@@ -143,21 +167,50 @@ void AddSongThreadWithProgressWindow::run()
 
 void AddSongThreadWithProgressWindow::collectFiles(const juce::String& folder, juce::StringArray& out)
 {
+    namespace fs = std::filesystem;
     out.clear();
     if (!juce::File::isAbsolutePath(folder) || !juce::File(folder).isDirectory())
     {
         out.add(folder);
         return;
     }
-    // Every file at any depth, hidden ones included. Links are followed, but
-    // never into a loop (the framework's default would walk a link to a
-    // parent again and again).
-    for (const auto& entry : juce::RangedDirectoryIterator(juce::File(folder), true, "*", juce::File::findFiles,
-                                                           juce::File::FollowSymlinks::noCycles))
+    // Every file at any depth, hidden ones included, taken by the bytes of its
+    // name, so that a name that is not valid UTF-8 is refused before any of
+    // the framework's text functions decode it (they read an overlong NUL as
+    // the end); a folder's is refused with everything below it. Links are
+    // followed, but never into a folder already walked, so a link to a parent
+    // does not go round.
+    std::set<fs::path> walked;
+    std::vector<fs::path> pending{fs::path(std::string(bytesOf(folder)))};
+    bool first = true;
+    while (!pending.empty())
     {
-        if (threadShouldExit())
-            return;
-        out.add(entry.getFile().getFullPathName());
+        const fs::path current = std::move(pending.back());
+        pending.pop_back();
+        std::error_code error;
+        const fs::path real = fs::canonical(current, error);
+        const bool viaLink = !first && fs::is_symlink(fs::symlink_status(current, error));
+        first = false;
+        if (real.empty() || (!walked.insert(real).second && viaLink))
+            continue;
+        fs::directory_iterator entries(current, fs::directory_options::skip_permission_denied, error);
+        for (; !error && entries != fs::directory_iterator(); entries.increment(error))
+        {
+            if (threadShouldExit())
+                return;
+            const fs::path& path = entries->path();
+            const std::string& bytes = path.native();
+            if (!qm::platform::isValidUtf8(path.filename().native()))
+            {
+                refuse(bytes);
+                continue;
+            }
+            std::error_code typeError;
+            if (entries->is_directory(typeError))
+                pending.push_back(path);
+            else
+                out.add(juce::String::fromUTF8(bytes.data(), static_cast<int>(bytes.size())));
+        }
     }
     SortPaths(out);
 }

@@ -2,6 +2,8 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <string_view>
+
 #include "app/adding/ThreadWithCustomProgressWindow.h"
 
 class CTVHost;
@@ -14,6 +16,11 @@ class TrackReader;
 // names of CD drives) into new song records and inserts them into the
 // controller's list from a row on, one record at a time, behind a modal
 // progress window that names what is being checked and lets the user cancel.
+//
+// A name that is not valid UTF-8 (a given path, or a file or folder met in a
+// folder) is refused and noted, never opened: the framework would read an
+// overlong NUL in it as the end, and open another file. The caller tells the
+// user the refused names.
 //
 // Threads: constructed, run and deleted on the message thread; the worker
 // reads files outside any lock and makes each name unique and inserts the
@@ -42,6 +49,9 @@ public:
 
     // The progress values the worker set, in order (tests compare them).
     std::vector<double> getProgressTrail() const;
+    // The names refused as not valid text, readable (shownBytes), in the
+    // order met. Read it after the worker has ended.
+    juce::StringArray getRefusedNames() const;
 
 protected:
     void getCustomComponents(juce::Array<juce::Component*>& components) override;
@@ -54,6 +64,7 @@ private:
     // deleted) when the thread was asked to stop first.
     bool insertRecord(class TrackInfo* record);
     void collectFiles(const juce::String& folder, juce::StringArray& out);
+    void refuse(std::string_view name);
     void setItemText(const juce::String& text);
     void progress(double value);
 
@@ -68,5 +79,6 @@ private:
     juce::String m_itemText;
     mutable juce::CriticalSection m_trailLock;
     std::vector<double> m_trail;
+    juce::StringArray m_refused;
 };
 } // namespace Tavrel

@@ -1,5 +1,7 @@
 #include "app/commands/CommandManager.h"
 
+#include <algorithm>
+
 #include "app/core/CBJXResource.h"
 #include "app/core/UiServices.h"
 #include "app/host/CTVHost.h"
@@ -121,7 +123,7 @@ bool CommandManager::performUndoable(juce::UndoableAction* action, bool beginNew
         ++m_changesSinceSaved;
         tellController();
     }
-    startTimer(kAutoSaveDelayMs);
+    scheduleAutoSave();
     return true;
 }
 
@@ -146,7 +148,7 @@ bool CommandManager::undo()
     --m_done;
     --m_changesSinceSaved;
     tellController();
-    startTimer(kAutoSaveDelayMs);
+    scheduleAutoSave();
     return true;
 }
 
@@ -174,7 +176,7 @@ bool CommandManager::redo()
     ++m_done;
     ++m_changesSinceSaved;
     tellController();
-    startTimer(kAutoSaveDelayMs);
+    scheduleAutoSave();
     return true;
 }
 
@@ -236,11 +238,27 @@ void CommandManager::noteDirectChanges()
     if (m_changesSinceSaved == 0)
         ++m_changesSinceSaved;
     tellController();
+    scheduleAutoSave();
+}
+
+void CommandManager::scheduleAutoSave()
+{
+    m_autoSaveDue = std::chrono::steady_clock::now() + std::chrono::milliseconds(kAutoSaveDelayMs);
     startTimer(kAutoSaveDelayMs);
 }
 
 void CommandManager::timerCallback()
 {
+    // The framework's timer thread counts a started timer down from its last
+    // own wake-up, which may lie up to a tenth of a second before the start:
+    // a timer may fire that much early. Early, it runs again for the rest.
+    const auto now = std::chrono::steady_clock::now();
+    if (now < m_autoSaveDue)
+    {
+        const auto rest = std::chrono::ceil<std::chrono::milliseconds>(m_autoSaveDue - now);
+        startTimer(static_cast<int>(std::max<std::chrono::milliseconds::rep>(1, rest.count())));
+        return;
+    }
     stopTimer();
     CTVHost* host = CTVHost::GetStoredInstance();
     if (host == nullptr || host->tracks.empty() || host->GetBackupPath().isEmpty())

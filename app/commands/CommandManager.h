@@ -2,6 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -14,7 +15,7 @@ namespace Tavrel
 // (undo and redo by transaction), the count of edits since the list was
 // opened, saved or cleared (which tells the controller whether the list is
 // modified), and a one-shot timer that writes the recovery copy of the list
-// half a second after the last edit.
+// half a second after the last edit, never sooner.
 //
 // The history is kept here rather than in the framework's undo manager, whose
 // behaviour differs where it matters: redo steps that a new perform discards
@@ -79,6 +80,8 @@ private:
         int units = 0;
     };
 
+    // Starts the recovery copy's delay from now.
+    void scheduleAutoSave();
     void timerCallback() override;
     void tellController();
     void beep();
@@ -98,5 +101,8 @@ private:
     // The saved state was discarded or lost: modified until the next reset.
     bool m_savedOutOfReach = false;
     bool m_busy = false;
+    // When the recovery copy is due: the last edit plus the delay, on the
+    // monotonic clock.
+    std::chrono::steady_clock::time_point m_autoSaveDue;
 };
 } // namespace Tavrel

@@ -267,13 +267,24 @@ bool AddSongAction::perform()
     // Nothing of the user interface may be called from the add-songs thread:
     // the listeners are away while it runs, and come back in their order.
     const std::vector<CTVHostListener*> listeners = m_host.DetachAllListeners();
+    juce::StringArray refused;
     {
         AddSongThreadWithProgressWindow adder(m_files, m_insertRow);
         adder.runThread();
         m_added = adder.getNextRow() - m_insertRow;
+        refused = adder.getRefusedNames();
     }
     m_host.AttachListeners(listeners);
     m_performed = true;
+    // Names that are not valid text were left out; the user hears which, as
+    // from the command line.
+    if (!refused.isEmpty())
+        UiServices::get().showOkMessageBox(juce::MessageBoxIconType::WarningIcon,
+                                           CBJXResource::GetString("Common_WarningDialogTitle"),
+                                           CBJXResource::GetString("Other_InvalidFileNames")
+                                               .replace("##", "\n")
+                                               .replace("%1", refused.joinIntoString("\n")),
+                                           {});
     if (m_added <= 0)
         return false;
     announce();

@@ -10,8 +10,9 @@ namespace Tavrel
 AudioCDTrackReader::AudioCDTrackReader(const juce::String& drive)
     : m_reader(std::make_unique<CAudioCDRead>(true))
 {
-    const std::u16string wide = toEngineText(drive);
-    if (m_reader->Open(wide.c_str()) != ReaderOpenResult::Ok)
+    // A name that is not valid text names no drive.
+    std::u16string wide;
+    if (!toEnginePath(drive, wide) || m_reader->Open(wide.c_str()) != ReaderOpenResult::Ok)
         m_reader.reset();
 }
 

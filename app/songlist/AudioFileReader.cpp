@@ -22,8 +22,11 @@ juce::String songNameOf(const juce::String& path)
 AudioFileReader::AudioFileReader(const juce::String& path)
     : m_path(path)
 {
-    const std::u16string wide = toEngineText(path);
-    m_reader.reset(CreateDirectAudioFileReader(wide.c_str(), false));
+    // A name that is not valid text is refused whole: cut short at an
+    // overlong NUL it would name another file.
+    std::u16string wide;
+    if (toEnginePath(path, wide))
+        m_reader.reset(CreateDirectAudioFileReader(wide.c_str(), false));
 }
 
 AudioFileReader::~AudioFileReader()

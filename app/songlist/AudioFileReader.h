@@ -11,7 +11,8 @@ class CAudioFileReadBase;
 namespace Tavrel
 {
 // One record for one audio file, named after the file. A file that no reader
-// opens, above 96000 Hz or both compressed and lossless gives none.
+// opens, above 96000 Hz or both compressed and lossless gives none; so does a
+// name that is not valid UTF-8.
 class AudioFileReader : public TrackReader
 {
 public:

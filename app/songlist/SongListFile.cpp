@@ -553,6 +553,11 @@ PathCandidates readPathCandidates(const Node& element, const juce::File& folder)
         else if (option == "absolute")
             candidates.absolute = allSubText(*child);
     }
+    // A relative name joined to a list's folder whose own name is not valid
+    // text is no name either: cut short at a decoded NUL it would lead to
+    // another file.
+    if (!isValidText(candidates.relative))
+        candidates.relative = {};
     return candidates;
 }
 
@@ -573,7 +578,10 @@ bool readFileElement(CPlaylistFile& file, const Node& element, const juce::File&
         path = candidates.relative.isNotEmpty() ? candidates.relative : candidates.absolute;
         found = false;
     }
-    file.SetPath(toEngineText(path));
+    std::u16string wide;
+    if (!toEnginePath(path, wide))
+        found = false;
+    file.SetPath(wide);
     file.SetStart(childInt64Of(element, "StartSample"));
     file.SetEnd(childInt64Of(element, "StopSample"));
     // Written as a signed 32-bit number; an unsigned text keeps its bits too.

@@ -5,6 +5,7 @@
 #include "app/commands/CommandManager.h"
 #include "app/core/CBJXResource.h"
 #include "app/core/UiServices.h"
+#include "app/core/WideText.h"
 #include "app/host/CTVHost.h"
 #include "app/songlist/SongListFile.h"
 #include "app/songlist/TVSLReader.h"
@@ -24,6 +25,20 @@ void ShowError(const juce::String& message)
 {
     UiServices::get().showOkMessageBox(juce::MessageBoxIconType::WarningIcon, Text("Common_ErrorDialogTitle"), message,
                                        {});
+}
+
+// A list's name that is not valid text names no file: the framework would
+// read an overlong NUL in it as the end, and open another. Told as the
+// names refused on the way into the list are.
+bool RefusedAsNoText(const juce::File& file)
+{
+    const juce::String& path = file.getFullPathName();
+    if (isValidText(path))
+        return false;
+    UiServices::get().showOkMessageBox(
+        juce::MessageBoxIconType::WarningIcon, Text("Common_WarningDialogTitle"),
+        Text("Other_InvalidFileNames").replace("##", "\n").replace("%1", shownBytes(bytesOf(path))), {});
+    return true;
 }
 
 // The command manager's reset after an open or a save, when there is one
@@ -111,7 +126,7 @@ bool saveSonglist(CTVHost& controller, bool saveAs)
 
 bool openSonglist(CTVHost& controller, const juce::File& file)
 {
-    if (RefusedWhileBusy())
+    if (RefusedWhileBusy() || RefusedAsNoText(file))
         return false;
     if (file == juce::File() || !file.existsAsFile())
     {
@@ -160,7 +175,8 @@ bool openSonglist(CTVHost& controller, const juce::File& file)
 
 bool openSonglistFile(const juce::File& file, CTVHost& controller)
 {
-    if (RefusedWhileBusy())
+    // A given name is looked at before the user is asked to save.
+    if (RefusedWhileBusy() || RefusedAsNoText(file))
         return false;
     if (!askToSaveBeforeOpening(controller))
         return false;

@@ -244,10 +244,12 @@ void FileExportSession::run()
             aborted = true;
         }
     }
-    // The converter is joined and deleted outside the session lock, before
-    // the last event.
-    takeConverterThread().reset();
+    // The end is told while the converter is still there: until the
+    // listeners have heard it, the progress they read stays where the
+    // conversion left it (without a converter it reads 0). Then the converter
+    // is joined and deleted outside the session lock.
     notifyFinished(aborted || isCancelled());
+    takeConverterThread().reset();
     markRunEnded();
 }
 } // namespace Tavrel

@@ -4,6 +4,7 @@
 
 #include "app/adding/AddSongThreadWithProgressWindow.h"
 #include "app/core/CBJXResource.h"
+#include "app/core/WideText.h"
 #include "app/songlist/SongListFile.h"
 #include "tests/app/host/HostFixture.h"
 #include "tests/support/RegisteredCdImage.h"
@@ -47,10 +48,36 @@ protected:
         AddSongThreadWithProgressWindow adder(paths, row);
         adder.run();
         trail = adder.getProgressTrail();
+        refused = adder.getRefusedNames();
         return adder.getNextRow() - row;
     }
 
+    // The path below the test folder as a string of exactly its bytes, as
+    // the file system and a drop hand over names that are not valid text.
+    juce::String Raw(const std::string& relative) const
+    {
+        const std::string bytes = folder.file(relative).string();
+        return juce::String(juce::CharPointer_UTF8(bytes.c_str()),
+                            juce::CharPointer_UTF8(bytes.c_str() + bytes.size()));
+    }
+    juce::String Shown(const std::string& relative) const { return shownBytes(folder.file(relative).string()); }
+
+    void Clear()
+    {
+        while (host->GetTrackCount() > 0)
+            ASSERT_TRUE(host->RemoveTracks(0, false, false, true));
+    }
+
+    // The path of the first source file of the song at the row.
+    juce::String SourceOf(int row) const
+    {
+        std::vector<CPlaylistFile*> files;
+        host->GetTrack(row)->getSourceFiles(files);
+        return files.empty() ? juce::String() : toJuceString(files[0]->GetPath());
+    }
+
     std::vector<double> trail;
+    juce::StringArray refused;
 };
 
 TEST_F(AddSongs, FilesFoldersAndSongLists)
@@ -116,6 +143,57 @@ TEST_F(AddSongs, ALinkToAParentIsWalkedOnce)
     Wav("loop/sub/y.wav");
     std::filesystem::create_directory_symlink("..", folder.file("loop/sub/back"));
     EXPECT_EQ(Add({juce::String(folder.file("loop").string())}, 0), 2);
+}
+
+// A name that is not valid UTF-8 is refused, never read as another: cut
+// short at its overlong NUL, "nul" C0 80 "x.wav" would name the file "nul"
+// beside it. The file "nul" is added under its own name, and only when it is
+// audio.
+TEST_F(AddSongs, NamesThatAreNotTextAreRefusedNotReadAsOthers)
+{
+    const std::string bad = "nul\xC0\x80x.wav";
+    for (const bool nulIsAudio : {true, false})
+    {
+        SCOPED_TRACE(nulIsAudio ? "beside audio" : "beside text");
+        Clear();
+        const std::string dir = nulIsAudio ? "audio/" : "text/";
+        Wav(dir + bad);
+        if (nulIsAudio)
+            Wav(dir + "nul");
+        else
+            std::ofstream(folder.file(dir + "nul")) << "not audio";
+
+        // A folder, opened or dropped: its listing.
+        EXPECT_EQ(Add({juce::String(folder.file(dir).string())}, 0), nulIsAudio ? 1 : 0);
+        EXPECT_EQ(refused, juce::StringArray(Shown(dir + bad)));
+        if (nulIsAudio)
+        {
+            EXPECT_EQ(SongNames(*host), std::vector<juce::String>{"nul"});
+            EXPECT_EQ(SourceOf(0), juce::String(folder.file(dir + "nul").string()));
+        }
+
+        // The name itself, dropped or chosen, alone and among others.
+        Clear();
+        EXPECT_EQ(Add({Raw(dir + bad)}, 0), 0);
+        EXPECT_EQ(refused, juce::StringArray(Shown(dir + bad)));
+        EXPECT_EQ(Add({Raw(dir + bad), juce::String(Wav(dir + "ok.wav"))}, 0), 1);
+        EXPECT_EQ(SongNames(*host), std::vector<juce::String>{"ok"});
+    }
+
+    // A folder whose name is not text is refused with everything in it, and
+    // so is a song list's name.
+    Wav("tree/kept.wav");
+    Wav("tree/bad\xC0\x80/in.wav");
+    Wav("tree/bad");
+    Clear();
+    EXPECT_EQ(Add({juce::String(folder.file("tree").string())}, 0), 2);
+    EXPECT_EQ(SongNames(*host), (std::vector<juce::String>{"bad", "kept"}));
+    EXPECT_EQ(refused, juce::StringArray(Shown("tree/bad\xC0\x80")));
+    std::vector<TrackInfo*> stored(host->tracks.begin(), host->tracks.end());
+    ASSERT_TRUE(Tavrel::writeSongListFile(stored, juce::File(folder.file("l.qmpl").string())));
+    std::filesystem::copy_file(folder.file("l.qmpl"), folder.file("l\xC0\x80x.qmpl"));
+    EXPECT_EQ(Add({Raw("l\xC0\x80x.qmpl")}, 0), 0);
+    EXPECT_EQ(refused, juce::StringArray(Shown("l\xC0\x80x.qmpl")));
 }
 
 // A CD drive's name adds one song per audio track.

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
+
 #include "app/commands/CommandManager.h"
 #include "app/commands/ValueActions.h"
 #include "app/core/CBJXResource.h"
@@ -149,8 +152,7 @@ TEST_F(Commands, AutoSave)
     EXPECT_TRUE(commands->isAutoSavePending());
     EXPECT_FALSE(backup.exists());
     ASSERT_TRUE(qm::test::PumpUntil([&] { return backup.existsAsFile(); }, 10));
-    EXPECT_GE(std::chrono::steady_clock::now() - second,
-              std::chrono::milliseconds(CommandManager::kAutoSaveDelayMs - 50));
+    EXPECT_GE(std::chrono::steady_clock::now() - second, std::chrono::milliseconds(CommandManager::kAutoSaveDelayMs));
     EXPECT_FALSE(commands->isAutoSavePending());
     EXPECT_NE(qm::test::loadSongListDocument(backup), nullptr);
 
@@ -160,6 +162,42 @@ TEST_F(Commands, AutoSave)
     EXPECT_TRUE(commands->isAutoSavePending());
     ASSERT_TRUE(qm::test::PumpUntil([&] { return !commands->isAutoSavePending(); }, 10));
     EXPECT_FALSE(backup.exists());
+}
+
+// The copy never appears sooner than the whole delay after the last edit,
+// wherever in the framework's timer cycle the edits fall (its timer thread
+// counts a started timer down from its own last wake-up, so a timer may fire
+// up to a tenth of a second early). Each round edits twice, 400-450 ms apart,
+// with the message loop running between and after the edits as it does in
+// the program; a copy written before the second edit is early too.
+TEST_F(Commands, AutoSaveNeverComesEarly)
+{
+    using Clock = std::chrono::steady_clock;
+    AddSong("a.wav", 0.2);
+    const juce::File backup(host->GetBackupPath());
+    const auto delay = std::chrono::milliseconds(CommandManager::kAutoSaveDelayMs);
+    // Runs the loop in small steps, so the copy is seen as soon as it is there.
+    const auto pumpUntil = [&](const std::function<bool()>& done, Clock::time_point deadline) {
+        while (!done() && Clock::now() < deadline)
+            qm::test::PumpFor(1);
+        return done();
+    };
+    for (int round = 0; round < 20; ++round)
+    {
+        SCOPED_TRACE(round);
+        ASSERT_TRUE(!backup.exists() || backup.deleteFile());
+        ASSERT_TRUE(Perform("one"));
+        auto last = Clock::now();
+        const auto second = last + std::chrono::milliseconds(400 + (round * 7) % 50);
+        if (!pumpUntil([&] { return backup.exists(); }, second))
+        {
+            ASSERT_TRUE(Perform("two"));
+            last = Clock::now();
+        }
+        ASSERT_TRUE(pumpUntil([&] { return backup.existsAsFile(); }, last + std::chrono::seconds(10)));
+        const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - last);
+        EXPECT_GE(after, delay) << "written " << after.count() << " ms after the last edit";
+    }
 }
 
 TEST_F(Commands, TheHistoryKeepsThreeThousandSteps)

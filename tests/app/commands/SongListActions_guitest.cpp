@@ -5,6 +5,7 @@
 
 #include "app/commands/SongListActions.h"
 #include "app/commands/ValueActions.h"
+#include "app/core/WideText.h"
 #include "tests/app/commands/CommandsFixture.h"
 
 using Tavrel::TrackInfo;
@@ -199,6 +200,30 @@ TEST_F(Actions, AddingSongs)
     EXPECT_FALSE(commands->performUndoable(
         new Tavrel::AddSongActionAtEnd(*host, {juce::String(folder.file("notes.txt").string())}), true, "Add"));
     EXPECT_EQ(commands->getNumTransactions(), 1);
+}
+
+// Names that are not valid text are left out of an add, and the user is told
+// which, in the words the command line uses for them.
+TEST_F(Actions, AnAddTellsTheNamesLeftOut)
+{
+    const auto silence = [](int, int) { return 0.0f; };
+    qm::test::WriteWav(folder.file("ok.wav"), 44100, 2, 441, false, silence);
+    qm::test::WriteWav(folder.file("nul\xC0\x80x.wav"), 44100, 2, 441, false, silence);
+    const std::string bad = folder.file("nul\xC0\x80x.wav").string();
+    const juce::String raw(juce::CharPointer_UTF8(bad.c_str()), juce::CharPointer_UTF8(bad.c_str() + bad.size()));
+    ASSERT_TRUE(commands->performUndoable(
+        new Tavrel::AddSongActionAtEnd(*host, {juce::String(folder.file("ok.wav").string()), raw}), true, "Add"));
+    EXPECT_EQ(SongNames(*host), std::vector<juce::String>{"ok"});
+    ASSERT_EQ(ui.calls.size(), 1u);
+    EXPECT_EQ(ui.calls[0].kind, "ok");
+    EXPECT_EQ(ui.calls[0].icon, juce::MessageBoxIconType::WarningIcon);
+    EXPECT_EQ(ui.calls[0].texts[1],
+              CBJXResource::GetString("Other_InvalidFileNames").replace("##", "\n").replace("%1", shownBytes(bad)));
+
+    // Nothing added, and still told.
+    EXPECT_FALSE(commands->performUndoable(new Tavrel::AddSongActionAtEnd(*host, {raw}), true, "Add"));
+    EXPECT_EQ(ui.calls.size(), 2u);
+    EXPECT_EQ(host->GetTrackCount(), 1);
 }
 
 TEST_F(Actions, PicturesAndRowsThatLeft)

@@ -538,6 +538,36 @@ TEST(SongListFile, PictureCandidatesAndTheFallbackToTheFirstFile)
     EXPECT_FALSE(fromFile->readable);
 }
 
+// A list in a folder whose name is not valid text: a relative name joined to
+// it is no name. Cut short at the folder's overlong NUL it would lead to the
+// file "dir" beside the folder; the stored absolute name is taken instead
+// (missing here, so the song is kept as not readable). A picture alike.
+TEST(SongListFile, RelativeNamesBelowAFolderThatIsNotText)
+{
+    qm::test::TempFolder folder;
+    const fs::path dir = folder.file("dir\xC0\x80x");
+    touch(dir / "a.wav");
+    touch(dir / "p.png");
+    touch(folder.file("dir"));
+    const fs::path list = dir / "song.qmpl";
+    writeText(list, documentWithTrack("<Name>n</Name><TextData/><DataSpec/><Control/><FileInfo><File>"
+                                      "<FilePath option=\"absolute\">/nowhere/a.wav</FilePath>"
+                                      "<FilePath option=\"relative\">a.wav</FilePath></File><Picture>"
+                                      "<FilePath option=\"absolute\">/nowhere/p.png</FilePath>"
+                                      "<FilePath option=\"relative\">p.png</FilePath></Picture></FileInfo>"));
+    const std::string bytes = list.string();
+    TVSLReader reader(juce::File(
+        juce::String(juce::CharPointer_UTF8(bytes.c_str()), juce::CharPointer_UTF8(bytes.c_str() + bytes.size()))));
+    ASSERT_TRUE(reader.hasNext());
+    const std::unique_ptr<TrackInfo> record(reader.next());
+    std::vector<CPlaylistFile*> files;
+    record->getSourceFiles(files);
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0]->GetPath(), u"/nowhere/a.wav");
+    EXPECT_FALSE(record->readable);
+    EXPECT_EQ(record->picturePath, "/nowhere/p.png");
+}
+
 TEST(SongListFile, DocumentChecks)
 {
     qm::test::TestResources resources({qm::test::TestResources::StringTable(

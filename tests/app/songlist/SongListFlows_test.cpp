@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/commands/SongListActions.h"
+#include "app/core/WideText.h"
 #include "app/songlist/SongListFile.h"
 #include "app/songlist/SongListFlows.h"
 #include "tests/app/commands/CommandsFixture.h"
@@ -122,6 +123,30 @@ TEST_F(Flows, OpeningAList)
     const juce::String backupText = backup.loadFileAsString();
     EXPECT_TRUE(Tavrel::openSonglistFile(backup, *host));
     EXPECT_EQ(backup.loadFileAsString(), backupText);
+}
+
+// A list's name that is not valid text is refused before the user is asked
+// to save: cut short at its overlong NUL it would open the list "l" beside it.
+TEST_F(Flows, AListNameThatIsNotTextIsRefused)
+{
+    ListFile("l", {"other"});
+    std::filesystem::copy_file(folder.file("l"), folder.file("l\xC0\x80x.qmpl"));
+    Songs({"mine"});
+    Modify();
+    const std::string bad = folder.file("l\xC0\x80x.qmpl").string();
+    const juce::File named(
+        juce::String(juce::CharPointer_UTF8(bad.c_str()), juce::CharPointer_UTF8(bad.c_str() + bad.size())));
+    ui.calls.clear();
+    EXPECT_FALSE(Tavrel::openSonglistFile(named, *host));
+    EXPECT_FALSE(Tavrel::openSonglist(*host, named));
+    ASSERT_EQ(ui.calls.size(), 2u);
+    for (const ScriptedUiServices::Call& call : ui.calls)
+    {
+        EXPECT_EQ(call.kind, "ok");
+        EXPECT_TRUE(call.texts[1].contains(shownBytes(bad))) << call.texts[1];
+    }
+    EXPECT_EQ(SongNames(*host), std::vector<juce::String>{"mine"});
+    EXPECT_TRUE(host->IsModified());
 }
 
 TEST_F(Flows, DamagedSongsAndMissingFilesStillOpen)

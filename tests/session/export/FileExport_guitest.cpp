@@ -4,7 +4,10 @@
 #include "tests/session/export/ExportFixture.h"
 #include "tests/support/FileSizeLimit.h"
 
+#include <algorithm>
+#include <atomic>
 #include <fstream>
+#include <thread>
 
 using Tavrel::FileExportParameter;
 using F = FileExportParameter;
@@ -359,6 +362,65 @@ TEST_F(FileExport, NamesDifferingInCase)
 namespace
 {
 // Nothing to convert: progress 0, not a division by zero.
+// The end is told while the conversion's progress still stands: a listener
+// never reads it fall before the finished event (a session without its
+// converter reads 0). Read from the events, and polled as the progress window
+// polls it, here from a thread of its own as often as it can, up to the
+// moment the finished event comes. Fifty exports.
+TEST_F(FileExport, ProgressNeverFallsBeforeTheEnd)
+{
+    struct FinishedFlag final : Tavrel::ExportSessionListener
+    {
+        void exportSessionFinished(Tavrel::ExportSession*, bool) override { finished.store(true); }
+        std::atomic<bool> finished{false};
+    } end;
+    exports->AddListener(&end);
+    const struct Removal
+    {
+        Tavrel::ExportManager& manager;
+        FinishedFlag& listener;
+        ~Removal() { manager.RemoveListener(&listener); }
+    } removal{*exports, end};
+    Song("S", 0.2);
+    for (int run = 0; run < 50; ++run)
+    {
+        SCOPED_TRACE(run);
+        for (const juce::File& f : out.findChildFiles(juce::File::findFiles, false, "*"))
+            ASSERT_TRUE(f.deleteFile());
+        end.finished.store(false);
+        ASSERT_TRUE(Start());
+        Tavrel::ExportSession* session = events.running;
+        ASSERT_NE(session, nullptr);
+        double highest = 0.0;
+        double fellTo = -1.0;
+        std::atomic<bool> stop{false};
+        std::thread poller([&] {
+            // Read before the flag: a value read while the flag is still
+            // clear was read before the finished event began.
+            while (!stop.load())
+            {
+                const double progress = session->getProgress();
+                if (end.finished.load())
+                    return;
+                if (progress < highest && fellTo < 0.0)
+                    fellTo = progress;
+                highest = std::max(highest, progress);
+                std::this_thread::yield();
+            }
+        });
+        const bool finished = qm::test::PumpUntil([&] { return events.finished; }, 120);
+        stop.store(true);
+        poller.join();
+        ASSERT_TRUE(finished);
+        qm::test::PumpPosted();
+        EXPECT_EQ(events.names(), (std::vector<std::string>{"started", "processing", "finished"}));
+        EXPECT_LT(fellTo, 0.0) << "polled progress fell from " << highest << " to " << fellTo;
+        ASSERT_FALSE(events.progressValues.empty());
+        EXPECT_DOUBLE_EQ(events.progressValues.back(), 100.0);
+        EXPECT_TRUE(std::is_sorted(events.progressValues.begin(), events.progressValues.end()));
+    }
+}
+
 TEST_F(FileExport, ZeroTotalLengthGivesNoProgress)
 {
     Tavrel::ConverterSettings settings;
