@@ -59,3 +59,6 @@ qm_long_test("MinimiseRestore.LeastHeightMinimisedAtOnceUnderOpenbox" 20)
 qm_long_test("MinimiseRestore.TallestHeightMinimisedAtOnceUnderOpenbox" 20)
 qm_long_test("MinimiseRestore.PutBackWhenLeftWhereItsFrameBelongsUnderOpenbox" 20)
 qm_long_test("MinimiseRestore.MinimisedWhileFramedWithTheProgramHeldUnderOpenbox" 40)
+# Six song files of up to 240 MB written, each added to the built program and
+# its sheet opened.
+qm_long_test("HostileSongFiles.ListedOrRefusedInBoundedMemory" 90)
