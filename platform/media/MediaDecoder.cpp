@@ -1375,19 +1375,6 @@ std::string MediaDecoder::tag(const std::string& key) const
     return {};
 }
 
-std::span<const uint8_t> MediaDecoder::attachedPicture() const
-{
-    if (!m->fmt)
-        return {};
-    for (unsigned i = 0; i < m->fmt->nb_streams; ++i)
-    {
-        const AVStream* s = m->fmt->streams[i];
-        if ((s->disposition & AV_DISPOSITION_ATTACHED_PIC) && s->attached_pic.data && s->attached_pic.size > 0)
-            return {s->attached_pic.data, static_cast<size_t>(s->attached_pic.size)};
-    }
-    return {};
-}
-
 std::vector<std::string> MediaDecoder::decodersRefused()
 {
     const std::lock_guard<std::mutex> guard(g_refusedLock);

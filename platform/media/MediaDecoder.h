@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -144,12 +143,6 @@ public:
     // when missing. A leading ID3v2 tag and an MP4 file's tags are not read
     // here.
     std::string tag(const std::string& key) const;
-
-    // The bytes of the first attached picture (a small WMA picture), exactly
-    // as stored and never decoded; empty when there is none (an MP4 cover is
-    // not read here). They belong to the open file: valid until close() or the next
-    // open.
-    std::span<const uint8_t> attachedPicture() const;
 
     // True when the installed libraries have a decoder of that short name.
     static bool hasDecoder(const char* name);

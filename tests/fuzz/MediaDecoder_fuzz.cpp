@@ -19,11 +19,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     decoder.tag("title");
     decoder.tag("artist");
-    // A cover is handed over as stored, never decoded: its bytes are read.
-    const auto picture = decoder.attachedPicture();
-    volatile uint8_t sum = 0;
-    for (const uint8_t byte : picture)
-        sum = static_cast<uint8_t>(sum + byte);
     for (size_t stream = 0; stream < decoder.audioStreams().size() && stream < 2; ++stream)
     {
         if (decoder.chooseAudioStream(stream) != MediaChooseResult::Ok)

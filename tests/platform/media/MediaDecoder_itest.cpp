@@ -390,15 +390,12 @@ TEST(MediaDecoder, LeadingTagsPassedOverAndContainerCovers)
                            " -map 0 -map 1 -c:a libmp3lame -b:a 128k -c:v copy -disposition:v attached_pic"
                            " -id3v2_version 3 -metadata title=Title1 -metadata artist=Artist1");
     const std::string plain = files().encode("cbr.mp3", "src16.wav", "-c:a libmp3lame -b:a 128k");
-    std::ifstream coverIn(files().path("cover.jpg"), std::ios::binary);
-    const std::vector<uint8_t> cover((std::istreambuf_iterator<char>(coverIn)), std::istreambuf_iterator<char>());
 
     MediaDecoder d;
     ASSERT_EQ(d.open(tagged), MediaOpenResult::Ok);
     EXPECT_EQ(d.audioStreams().size(), 1u);
     EXPECT_EQ(d.otherStreamCount(), 0) << "a cover is not a video stream";
     EXPECT_EQ(d.tag("title"), "");
-    EXPECT_TRUE(d.attachedPicture().empty());
     EXPECT_EQ(d.fileSize(), static_cast<int64_t>(std::filesystem::file_size(tagged)));
     ASSERT_EQ(d.chooseAudioStream(0), MediaChooseResult::Ok);
     const auto fromTagged = decodeAll(d);
@@ -417,8 +414,6 @@ TEST(MediaDecoder, LeadingTagsPassedOverAndContainerCovers)
     EXPECT_EQ(d.audioStreams().size(), 1u);
     EXPECT_EQ(d.otherStreamCount(), 0);
     EXPECT_EQ(d.tag("TITLE"), "");
-    EXPECT_TRUE(d.attachedPicture().empty());
-    ASSERT_FALSE(cover.empty());
 }
 
 // Covers and video that would cost the library's own picture and video

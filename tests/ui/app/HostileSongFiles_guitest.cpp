@@ -147,12 +147,24 @@ TEST_F(HostileSongFiles, ListedOrRefusedInBoundedMemory)
          false},
         {"bomb-eight-tracks.m4a",
          [&](const fs::path& p) { qm::test::WriteMp4WithSampleTableBomb(m4a, p, 3300000, 1, 8); }, false},
-        {"cover-60mb.m4a", [&](const fs::path& p) { qm::test::WriteMp4WithItems(m4a, p, {{"covr", 13, k60MB, 1}}); },
+        {"cover-60mb.m4a",
+         [&](const fs::path& p) {
+             qm::test::WriteMp4WithItems(m4a, p, {{"covr", 13, k60MB, 1}});
+         },
          true},
         {"covers-4x60mb.m4a",
-         [&](const fs::path& p) { qm::test::WriteMp4WithItems(m4a, p, {{"covr", 13, k60MB, 4}}); }, true},
+         [&](const fs::path& p) {
+             qm::test::WriteMp4WithItems(m4a, p, {{"covr", 13, k60MB, 4}});
+         },
+         true},
         {"comment-60mb.m4a",
-         [&](const fs::path& p) { qm::test::WriteMp4WithItems(m4a, p, {{"\xA9" "cmt", 1, k60MB, 1}}); }, true},
+         [&](const fs::path& p) {
+             qm::test::WriteMp4WithItems(m4a, p,
+                                         {{"\xA9"
+                                           "cmt",
+                                           1, k60MB, 1}});
+         },
+         true},
         {"ape-60mb.mp3",
          [&](const fs::path& p) {
              fs::copy_file(mp3, p);
