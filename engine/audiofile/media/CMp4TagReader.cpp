@@ -199,6 +199,10 @@ private:
             {
                 Container(atom, atom.payload);
             }
+            else if (parent.type == kUdta && (atom.type >> 24) == 0xA9)
+            {
+                LocateUserDataText(atom);
+            }
             else if (atom.type == kMeta)
             {
                 Container(atom, MetaChildren(atom));
@@ -231,7 +235,10 @@ private:
             }
             const int field = FieldOf(item.type);
             if (field >= 0)
+            {
                 LocateValue(item, field);
+                m_fromItemList[field] = m_values[field].found;
+            }
         }
     }
 
@@ -295,6 +302,22 @@ private:
             m_values[field] = {start, data.end - start, nullptr, true};
     }
 
+    // A text of the movie's user data as QuickTime writes it ("\xA9nam" and
+    // the like straight in udta): a 16-bit length, a 16-bit language code and
+    // the text. The item list's value of a field, wherever it lies, is taken
+    // before it.
+    void LocateUserDataText(const Atom& atom)
+    {
+        const int field = FieldOf(atom.type);
+        uint8_t head[4];
+        if (field < 0 || m_values[field].found || m_fromItemList[field] || atom.end - atom.payload < 4 ||
+            !m_bytes.Read(atom.payload, 4, head))
+            return;
+        const uint64_t length = uint64_t(head[0]) << 8 | head[1];
+        const uint64_t start = atom.payload + 4;
+        m_values[field] = {start, std::min(length, atom.end - start), nullptr, true};
+    }
+
     // The first picture among the item's "data" atoms.
     void LocateCover(const Atom& item)
     {
@@ -337,6 +360,7 @@ private:
     std::string (&m_texts)[CMp4TagReader::kTextCount];
     CMp4TagReader::PictureLocation& m_picture;
     Value m_values[CMp4TagReader::kTextCount];
+    bool m_fromItemList[CMp4TagReader::kTextCount] = {};
     uint32_t m_visited = 0;
 };
 } // namespace

@@ -5,7 +5,8 @@
 #include <string>
 
 // Reads the texts of an MP4 file's item list (the "ilst" atom in moov/udta/meta,
-// or in moov/meta) and finds its cover, by its own walk over the atom tree.
+// or in moov/meta), and those QuickTime writes straight into moov/udta where
+// the list lacks them, and finds its cover, by its own walk over the atom tree.
 // The bytes are untrusted: the walk follows only the path to the item list,
 // visits at most kMaxAtoms atoms, reads 32- and 64-bit sizes and checks each
 // against its parent (and so against the file); an atom that does not fit

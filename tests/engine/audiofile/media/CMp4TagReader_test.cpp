@@ -215,6 +215,44 @@ TEST(Mp4TagReader, FindsTheListInEveryLayout)
     }
 }
 
+// Texts straight in the movie's user data, as QuickTime writes them (a
+// 16-bit length and language before the text): read where the item list has
+// no value of the field, wherever the list lies.
+TEST(Mp4TagReader, QuickTimeUserDataTexts)
+{
+    auto userText = [](const std::string& type, const std::string& text, uint16_t length) {
+        Bytes payload{static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length), 0x55, 0xC4};
+        payload.insert(payload.end(), text.begin(), text.end());
+        return Box(type, payload);
+    };
+    const Bytes ftyp = Box("ftyp", Bytes(8, 0));
+    const Bytes listed =
+        Box("meta", Cat({Bytes(4, 0), Box("hdlr", Bytes(25, 0)), Box("ilst", Text(A9("nam"), "Listed"))}));
+    const struct
+    {
+        const char* name;
+        Bytes userData;
+        const char* title;
+        const char* artist;
+    } cases[] = {
+        {"texts alone", Cat({userText(A9("nam"), "Old Title", 9), userText(A9("ART"), "Old Artist", 10)}), "Old Title",
+         "Old Artist"},
+        {"the item list after them wins", Cat({userText(A9("nam"), "Old Title", 9), listed}), "Listed", ""},
+        {"the item list before them wins", Cat({listed, userText(A9("nam"), "Old Title", 9)}), "Listed", ""},
+        {"a length past the atom is cut at its end", userText(A9("nam"), "Short", 60000), "Short", ""},
+        {"a length shorter than the text", userText(A9("nam"), "Cut here", 3), "Cut", ""},
+        {"too short for its head", Box(A9("nam"), Bytes{0, 4}), "", ""},
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        const Read read = Parse(Cat({ftyp, Box("moov", Cat({Box("mvhd", Bytes(100, 0)), Box("udta", c.userData)}))}));
+        ASSERT_TRUE(read.parsed);
+        EXPECT_EQ(read.texts[CMp4TagReader::kTitle], c.title);
+        EXPECT_EQ(read.texts[CMp4TagReader::kArtist], c.artist);
+    }
+}
+
 TEST(Mp4TagReader, LocatesTheFirstPictureOfTheCover)
 {
     const Bytes file = File(Cat({
