@@ -57,3 +57,10 @@ qm_long_test("MinimiseRestore.LeastHeightMinimisedAtOnceUnderOpenbox" 20)
 qm_long_test("MinimiseRestore.TallestHeightMinimisedAtOnceUnderOpenbox" 20)
 qm_long_test("MinimiseRestore.PutBackWhenLeftWhereItsFrameBelongsUnderOpenbox" 20)
 qm_long_test("MinimiseRestore.MinimisedWhileFramedWithTheProgramHeldUnderOpenbox" 40)
+# The preferences' and the export sheet's folder fields under a real window
+# manager on a machine kept busy by the test: eight choosers opened, typed
+# into or closed by Escape.
+qm_long_test("FolderChoosersInEnglish.TakeATypedPathAndEscapeUnderOpenbox" 45)
+qm_long_test("FolderChoosersInEnglish.TakeATypedPathAndEscapeUnderXfwm4" 45)
+qm_long_test("FolderChoosersInJapanese.TakeATypedPathAndEscapeUnderOpenbox" 45)
+qm_long_test("FolderChoosersInJapanese.TakeATypedPathAndEscapeUnderXfwm4" 45)

@@ -122,7 +122,9 @@ TEST_F(FolderFields, BrowseRunsTheProgramsFolderChooser)
     {
         SCOPED_TRACE(f.name);
         const juce::File kept = Folder(juce::String(f.name) + " kept");
-        const juce::File gone = kept.getChildFile("gone").getChildFile("deeper");
+        // Held while it exists (the setting takes existing folders only),
+        // then removed with its parent.
+        const juce::File gone = Folder(juce::String(f.name) + " kept/gone/deeper");
         const juce::File picked = Folder(juce::String(f.name) + " picked");
         const struct
         {
@@ -130,15 +132,20 @@ TEST_F(FolderFields, BrowseRunsTheProgramsFolderChooser)
             juce::File start;
             juce::File answer; // none: cancelled
             juce::File after;
+            bool removeHeld;
         } cases[] = {
-            {kept, kept, juce::File(), kept},
-            {gone, kept, juce::File(), gone},
-            {kept, kept, picked, picked},
+            {kept, kept, juce::File(), kept, false},
+            {gone, kept, juce::File(), gone, true},
+            {kept, kept, picked, picked, false},
         };
         for (const auto& c : cases)
         {
             SCOPED_TRACE(c.held.getFullPathName() + " answered by " + c.answer.getFullPathName());
             Hold(f.field, c.held);
+            if (c.removeHeld)
+            {
+                ASSERT_TRUE(c.held.getParentDirectory().deleteRecursively());
+            }
             requests.clear();
             answer = c.answer;
             ASSERT_NO_FATAL_FAILURE(Browse(f.field));
