@@ -203,13 +203,18 @@ TEST_F(FolderFields, ReturnInTheChoosersFieldChoosesTheFolderItNames)
             name->grabKeyboardFocus();
             if (c.chosen != juce::File())
                 return ModalResponder::pressKey("Return")(modal, r);
+            // A chooser that closes on the key may be deleted with it.
+            const juce::Component::SafePointer<juce::Component> dialog(&modal);
+            const juce::Component::SafePointer<juce::FileBrowserComponent> list(browser);
             EXPECT_TRUE(qm::test::xinput::key(modal, "Return"));
-            stayed = modal.isCurrentlyModal(false);
-            shown = browser->getRoot();
-            for (juce::Button* button : ModalResponder::buttonsOf(modal))
+            stayed = dialog != nullptr && list != nullptr && dialog->isCurrentlyModal(false);
+            if (!stayed)
+                return;
+            shown = list->getRoot();
+            for (juce::Button* button : ModalResponder::buttonsOf(*dialog))
                 if (button->getButtonText() == juce::translate("New Folder"))
                     newFolderShown = button->isVisible();
-            ModalResponder::pressKey("Escape")(modal, r);
+            ModalResponder::pressKey("Escape")(*dialog, r);
         });
         ASSERT_NO_FATAL_FAILURE(Browse(field));
         ASSERT_TRUE(PumpUntil([&] { return chooser.gone() || HasFailure(); }, 30));
