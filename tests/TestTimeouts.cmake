@@ -62,3 +62,11 @@ qm_long_test("MinimiseRestore.MinimisedWhileFramedWithTheProgramHeldUnderOpenbox
 # Six song files of up to 240 MB written, each added to the built program and
 # its sheet opened.
 qm_long_test("HostileSongFiles.ListedOrRefusedInBoundedMemory" 90)
+# The preferences' and the export sheet's folder fields under a real window
+# manager on a machine kept busy by the test: eight choosers opened, typed
+# into or closed by Escape.
+qm_long_test("FolderChoosersInEnglish.TakeATypedPathAndEscapeUnderOpenbox" 45)
+qm_long_test("FolderChoosersInEnglish.TakeATypedPathAndEscapeUnderXfwm4" 45)
+qm_long_test("FolderChoosersInJapanese.TakeATypedPathAndEscapeUnderOpenbox" 45)
+qm_long_test("FolderChoosersInJapanese.TakeATypedPathAndEscapeUnderXfwm4" 45)
+qm_long_test("FolderFields.ReturnInTheChoosersFieldChoosesTheFolderItNames" 25)

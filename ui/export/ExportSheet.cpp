@@ -19,8 +19,7 @@ ExportSheet::ExportSheet(const juce::String& propertyName)
 {
     m_sourceCaption = makeCaption("Export_Source", 2);
     m_destinationCaption = makeCaption("Export_Destination", 2);
-    m_destination = std::make_unique<juce::FilenameComponent>("Destination", juce::File(), true, true, false,
-                                                              juce::String(), juce::String(), juce::String());
+    m_destination = std::make_unique<FolderChooserField>("Destination");
     m_source = std::make_unique<juce::ComboBox>("Source");
     m_formatCaption = makeCaption("Export_FileFormat", 2);
     m_fileTypeCaption = makeCaption("Export_FileType", 2);

@@ -3,6 +3,7 @@
 #include "session/parameters/ExportParameterListener.h"
 #include "ui/export/ExportParameterDisplay.h"
 #include "ui/windows/CBfcSheet.h"
+#include "ui/windows/FolderChooserField.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -40,7 +41,7 @@ public:
     juce::ComboBox& getSampleRateBox() { return *m_sampleRate; }
     juce::ComboBox& getBitDepthBox() { return *m_bitDepth; }
     juce::ComboBox& getBitRateBox() { return *m_bitRate; }
-    juce::FilenameComponent& getDestination() { return *m_destination; }
+    FolderChooserField& getDestination() { return *m_destination; }
     juce::TextButton& getOkButton() { return *m_ok; }
     juce::TextButton& getCancelButton() { return *m_cancel; }
     juce::TextButton& getEditButton() { return *m_edit; }
@@ -75,7 +76,7 @@ private:
     std::unique_ptr<ComboBoxLookAndFeel> m_folderLook;
     std::unique_ptr<juce::Label> m_sourceCaption;
     std::unique_ptr<juce::Label> m_destinationCaption;
-    std::unique_ptr<juce::FilenameComponent> m_destination;
+    std::unique_ptr<FolderChooserField> m_destination;
     std::unique_ptr<juce::ComboBox> m_source;
     std::unique_ptr<juce::Label> m_formatCaption;
     std::unique_ptr<juce::Label> m_fileTypeCaption;

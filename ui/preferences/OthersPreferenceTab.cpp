@@ -26,8 +26,7 @@ std::unique_ptr<juce::Label> makeTabCaption(const char* key)
 OthersPreferenceTab::OthersPreferenceTab()
     : m_common(std::make_unique<CommonExportParameter>())
 {
-    m_folder = std::make_unique<juce::FilenameComponent>("TempFolder", juce::File(), true, true, false, juce::String(),
-                                                         juce::String(), juce::String());
+    m_folder = std::make_unique<FolderChooserField>("TempFolder");
     m_comboLook = std::make_unique<ComboBoxLookAndFeel>(m_folder.get(), 1);
     m_folder->setLookAndFeel(m_comboLook.get());
     m_folderCaption = makeTabCaption("Pref_TempFolder");

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/windows/FolderChooserField.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -30,7 +32,7 @@ public:
     void apply();
 
     CommonExportParameter& getCommon() { return *m_common; }
-    juce::FilenameComponent& getFolderChooser() { return *m_folder; }
+    FolderChooserField& getFolderChooser() { return *m_folder; }
     juce::TextButton& getResetButton() { return *m_reset; }
 
     void paint(juce::Graphics& g) override;
@@ -40,7 +42,7 @@ public:
 private:
     std::unique_ptr<CommonExportParameter> m_common;
     std::unique_ptr<ComboBoxLookAndFeel> m_comboLook;
-    std::unique_ptr<juce::FilenameComponent> m_folder;
+    std::unique_ptr<FolderChooserField> m_folder;
     std::unique_ptr<juce::Label> m_folderCaption;
     std::unique_ptr<juce::TextButton> m_reset;
     std::unique_ptr<juce::Label> m_resetCaption;

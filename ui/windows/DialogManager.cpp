@@ -24,26 +24,60 @@ DialogManager::ChooserHook& chooserHook()
 constexpr const char* kSongListExtension = ".qmpl";
 
 // The framework's chooser dialog as a modal dialog of the main window, kept
-// in front of it. Its New Folder button opens the program's own box (a
-// dialog of the main window, placed and whole like every box, with the
-// keyboard in its name field); the chooser itself has the keyboard in its
-// file-name field when it first becomes active (in its list where the field
-// takes no typing).
-class ChooserDialogBox : public juce::FileChooserDialogBox
+// in front of it. Its New Folder button (in a save chooser and in a chooser
+// of folders) opens the program's own box (a dialog of the main window,
+// placed and whole like every box, with the keyboard in its name field); the
+// chooser itself has the keyboard in its file-name field when it first
+// becomes active (in its list where the field takes no typing).
+class ChooserDialogBox : public juce::FileChooserDialogBox, private juce::ComponentListener
 {
 public:
-    ChooserDialogBox(const juce::String& title, juce::FileBrowserComponent& browser)
+    ChooserDialogBox(const juce::String& title, juce::FileBrowserComponent& browser, bool folders)
         : juce::FileChooserDialogBox(title, {}, browser, false,
                                      browser.findColour(juce::AlertWindow::backgroundColourId)),
-          m_browser(browser)
+          m_browser(browser),
+          m_folders(folders)
     {
         DialogStacking::markAsDialog(*this, true);
-        if (juce::TextButton* button = findNewFolderButton(*this))
-            button->onClick = [this] { createNewFolder(); };
-        // The field keeps Escape to itself: with the keyboard there, Escape
-        // still cancels the chooser, as Cancel does.
+        m_newFolder = findNewFolderButton(*this);
+        if (m_newFolder != nullptr)
+        {
+            m_newFolder->onClick = [this] { createNewFolder(); };
+            // The framework shows its New Folder button in save choosers
+            // alone, and hides it again at every change of the selection:
+            // a chooser of folders keeps it shown while the folder it shows
+            // exists.
+            if (m_folders)
+            {
+                m_newFolder->addComponentListener(this);
+                componentVisibilityChanged(*m_newFolder);
+            }
+        }
         if (juce::TextEditor* field = fileNameField())
+        {
+            // The field keeps Escape to itself: with the keyboard there,
+            // Escape still cancels the chooser, as Cancel does.
             field->onEscapeKey = [this] { exitModalState(0); };
+            // The field keeps Return too, and the browser only moves into a
+            // folder named there: in a chooser of folders Return chooses
+            // the folder the field names (the folder shown while it is
+            // empty), as OK does. A name that ends in the separator still
+            // moves into that folder, and a name of no folder is left to
+            // the browser.
+            if (m_folders)
+                field->onReturnKey = [this, field, browse = field->onReturnKey] {
+                    if (namesFolderToChoose(field->getText()))
+                        exitModalState(1);
+                    else if (browse)
+                        browse();
+                };
+        }
+    }
+
+    ~ChooserDialogBox() override
+    {
+        if (m_newFolder != nullptr && m_folders)
+            m_newFolder->removeComponentListener(this);
     }
 
     // Centres the dialog over the window and keeps it there, at its size,
@@ -88,6 +122,19 @@ public:
     }
 
 private:
+    void componentVisibilityChanged(juce::Component& component) override
+    {
+        if (&component == m_newFolder && !component.isVisible() && m_browser.getRoot().isDirectory())
+            component.setVisible(true);
+    }
+
+    // The field's text names an existing folder to choose (empty: the folder
+    // shown), not one to move into.
+    bool namesFolderToChoose(const juce::String& text) const
+    {
+        return !text.endsWithChar(juce::File::getSeparatorChar()) && m_browser.getSelectedFile(0).isDirectory();
+    }
+
     // The framework's New Folder button, found by its text.
     static juce::TextButton* findNewFolderButton(juce::Component& root)
     {
@@ -158,6 +205,8 @@ private:
     }
 
     juce::FileBrowserComponent& m_browser;
+    const bool m_folders;
+    juce::TextButton* m_newFolder = nullptr;
     DialogPlacement m_placement{*this, DialogPlacement::Size::held};
 };
 } // namespace
@@ -221,7 +270,7 @@ bool DialogManager::runChooser(const ChooserRequest& request, juce::Array<juce::
     const juce::String patterns = request.patterns.containsNonWhitespaceChars() ? request.patterns : "*";
     juce::WildcardFileFilter filter(files ? patterns : juce::String(), folders ? "*" : juce::String(), {});
     juce::FileBrowserComponent browser(request.flags, request.start, &filter, preview.get());
-    ChooserDialogBox box(request.title, browser);
+    ChooserDialogBox box(request.title, browser, folders);
     const int width = preview != nullptr ? 400 + preview->getWidth() : 600;
     const int height = 500;
     juce::Component::SafePointer<juce::Component> focused = juce::Component::getCurrentlyFocusedComponent();
@@ -286,6 +335,19 @@ bool DialogManager::browseForFolders(juce::Array<juce::File>& folders)
     request.start = getStartingLocation(kOpenFolder);
     request.flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories;
     return runChooser(request, folders);
+}
+
+bool DialogManager::browseForFolder(juce::File& folder, const juce::String& title, const juce::File& start)
+{
+    ChooserRequest request;
+    request.title = title;
+    request.start = start;
+    request.flags = juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectDirectories;
+    juce::Array<juce::File> results;
+    if (!runChooser(request, results) || results.isEmpty())
+        return false;
+    folder = results.getFirst();
+    return true;
 }
 
 juce::File DialogManager::withSongListExtension(const juce::File& file)

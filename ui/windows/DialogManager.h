@@ -9,8 +9,8 @@
 namespace Tavrel
 {
 // The program's file choosers: open a song list, add audio files, open a
-// folder, select a picture, and Save As for song lists with the program's
-// own replace question. Each mode starts in a folder of its own, read from
+// folder, select a picture, Save As for song lists with the program's own
+// replace question, and the folder of a setting (FolderChooserField). Each mode starts in a folder of its own, read from
 // the settings when the manager is made at start-up and written back when
 // it goes at shut-down ("FileChooser_InitialPath_0" to "_3"); no choice
 // changes them.
@@ -56,6 +56,12 @@ public:
     // The folder chooser of the open-folder command: mode 2's folder, with
     // the picture preview.
     bool browseForFolders(juce::Array<juce::File>& folders);
+    // The same folder chooser for a setting's folder (the temporary folder,
+    // an export's destination), under the title, starting at `start` (none:
+    // the framework's default folder). True with the chosen folder when the
+    // user confirmed; false and `folder` untouched when cancelled. The
+    // stored starting folders stay as they are.
+    bool browseForFolder(juce::File& folder, const juce::String& title, const juce::File& start);
     // Save As for a song list, starting at the controller's current song-list
     // file. The chosen name gets ".qmpl" unless it ends so already; an
     // existing file is asked about. Cancelled: false and an empty file;
