@@ -245,7 +245,7 @@ TEST_F(PictureView, LargePictureCostsItsShownSizeAndIsGivenBack)
         const bool givenBack = qm::test::PumpUntil(
             [&] {
                 kept = qm::test::ResidentKiB(self) - base;
-                return kept < kMostKeptKiB;
+                return kept < kMostKeptKiB && !view->getPictureButton().getNormalImage().isValid();
             },
             2);
         std::printf("round %d: a peak of %lld KiB, %lld KiB kept after the view went out of sight, over %lld KiB\n",
@@ -253,6 +253,7 @@ TEST_F(PictureView, LargePictureCostsItsShownSizeAndIsGivenBack)
         EXPECT_LT(peak, kMostPeakRiseKiB);
         EXPECT_TRUE(givenBack) << kept << " KiB kept 2 s after the view went out of sight";
         EXPECT_FALSE(view->getPictureButton().getNormalImage().isValid()) << "the hidden button keeps the picture";
+        EXPECT_FALSE(ShowsPicture());
     }
 }
 
