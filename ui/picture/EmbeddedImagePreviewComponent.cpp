@@ -33,17 +33,22 @@ void EmbeddedImagePreviewComponent::timerCallback()
     m_information.clear();
     repaint();
     ++m_loads;
-    DecodedPicture picture = decodePictureOfFile(m_path);
+    // The picture is decoded for the space it is fitted into (see
+    // fitImageSize), on the panel's display, rather than at full size.
+    const int boxWidth = juce::jmax(1, juce::roundToInt(getWidth() * 0.97));
+    const int boxHeight = juce::jmax(1, getHeight() - 52);
+    DecodedPicture picture = decodePictureOfFile(m_path, {}, pictureBoxFor(*this, boxWidth, boxHeight));
     if (!picture.image.isValid())
         return;
     m_information = juce::String(qm::platform::pictureFormatName(picture.format)) + "\n" + juce::String(picture.width) +
                     " x " + juce::String(picture.height) + " pixels\n" +
                     juce::File::descriptionOfSizeInBytes(picture.dataSize);
-    int width = picture.image.getWidth();
-    int height = picture.image.getHeight();
+    int width = picture.width;
+    int height = picture.height;
     fitImageSize(width, height);
-    m_image =
-        picture.image.rescaled(juce::jmax(1, width), juce::jmax(1, height), juce::Graphics::highResamplingQuality);
+    m_shownWidth = juce::jmax(1, width);
+    m_shownHeight = juce::jmax(1, height);
+    m_image = picture.image;
 }
 
 void EmbeddedImagePreviewComponent::fitImageSize(int& width, int& height) const
@@ -61,12 +66,11 @@ void EmbeddedImagePreviewComponent::paint(juce::Graphics& g)
 {
     if (!m_image.isValid())
         return;
-    const int fw = m_image.getWidth();
-    const int fh = m_image.getHeight();
+    const int fw = m_shownWidth;
+    const int fh = m_shownHeight;
     const int top = (getHeight() - fh - 43) / 2;
     const int left = (getWidth() - fw) / 2;
-    g.drawImageWithin(m_image, left, top, fw, fh,
-                      juce::RectanglePlacement::centred | juce::RectanglePlacement::onlyReduceInSize);
+    g.drawImageWithin(m_image, left, top, fw, fh, juce::RectanglePlacement::centred);
     g.setColour(findColour(juce::Label::textColourId));
     g.setFont(m_font.withHeight(13.0f));
     g.drawFittedText(m_information, 0, top + fh + 4, getWidth(), 100, juce::Justification::centredTop, 3, 0.7f);

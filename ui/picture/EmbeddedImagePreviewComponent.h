@@ -5,8 +5,8 @@
 namespace Tavrel
 {
 // The preview panel of the picture chooser: the selected file's picture,
-// scaled down to fit, with its format, pixel size and data size under it.
-// Message thread.
+// scaled down to fit (decoded at that size on the panel's display), with its
+// format, pixel size and data size under it. Message thread.
 class EmbeddedImagePreviewComponent : public juce::FilePreviewComponent, private juce::Timer
 {
 public:
@@ -25,6 +25,7 @@ public:
     void fitImageSize(int& width, int& height) const;
 
     const juce::String& getInformationText() const { return m_information; }
+    // The picture as decoded, in the display's pixels.
     const juce::Image& getPreviewImage() const { return m_image; }
     // How many times a selected file was loaded.
     int getLoadCount() const { return m_loads; }
@@ -34,6 +35,9 @@ private:
 
     juce::String m_path;
     juce::Image m_image;
+    // The size the picture is drawn at, in the panel's own units.
+    int m_shownWidth = 0;
+    int m_shownHeight = 0;
     juce::String m_information;
     juce::Font m_font;
     int m_loads = 0;

@@ -1,6 +1,7 @@
 #include "ui/picture/FileImageComponent.h"
 
 #include "app/core/TextFormatting.h"
+#include "platform/memory/FreeMemory.h"
 #include "ui/look/CTVLookAndFeel.h"
 #include "ui/look/ProgramImages.h"
 #include "ui/look/UiText.h"
@@ -100,10 +101,14 @@ void FileImageComponent::setImageFile(const juce::File& file, bool notify)
     {
         m_label.setText(uiText("Other_NoPicture"), juce::dontSendNotification);
         // Nothing is loaded for no file, but a picture decoded earlier must
-        // not come back with the next update.
-        const juce::ScopedLock guard(m_lock);
-        m_shown = juce::Image();
-        m_shownIsPlaceholder = false;
+        // not come back with the next update, nor stay in the hidden button.
+        {
+            const juce::ScopedLock guard(m_lock);
+            m_shown = juce::Image();
+            m_shownIsPlaceholder = false;
+            m_showPending = false;
+        }
+        setButtonImages(m_pictureButton, juce::Image());
     }
     else
     {
@@ -130,6 +135,7 @@ void FileImageComponent::setMessage(const juce::String& text, bool showPlacehold
             const juce::ScopedLock guard(m_lock);
             m_shown = m_placeholder;
             m_shownIsPlaceholder = true;
+            m_showPending = true;
         }
         triggerAsyncUpdate();
     }
@@ -143,8 +149,17 @@ bool FileImageComponent::isLoading() const
 void FileImageComponent::stopLoading()
 {
     stopTimer();
-    const juce::ScopedLock guard(m_lock);
-    m_loadWanted.store(false);
+    {
+        const juce::ScopedLock guard(m_lock);
+        m_loadWanted.store(false);
+        m_shown = juce::Image();
+        m_shownIsPlaceholder = false;
+        m_showPending = false;
+    }
+    // The buttons keep the picture until the update: the caller may still
+    // draw the view once (a closing sheet's snapshot).
+    m_givingBack = true;
+    triggerAsyncUpdate();
 }
 
 void FileImageComponent::notifyListeners()
@@ -159,6 +174,10 @@ void FileImageComponent::timerCallback()
     if (isThreadRunning() || !m_runEnded.load(std::memory_order_acquire))
         return;
     stopTimer();
+    {
+        const juce::ScopedLock guard(m_lock);
+        m_box = pictureBoxFor(*this, getWidth(), getHeight());
+    }
     m_runEnded.store(false);
     if (!startThread())
     {
@@ -177,9 +196,11 @@ void FileImageComponent::run()
 void FileImageComponent::loadCurrentFile()
 {
     juce::String path;
+    qm::platform::PictureBox box;
     {
         const juce::ScopedLock guard(m_lock);
         path = m_file.getFullPathName();
+        box = m_box;
     }
     // Reading and decoding run without the lock, so the message thread can
     // set another file meanwhile. A decode nobody waits for any more (the
@@ -193,16 +214,30 @@ void FileImageComponent::loadCurrentFile()
     };
     juce::Image decoded;
     if (path.isNotEmpty() && !abandoned())
-        decoded = decodePictureOfFile(path, abandoned).image;
+        decoded = decodePictureOfFile(path, abandoned, box).image;
+    bool wanted = false;
     {
         const juce::ScopedLock guard(m_lock);
         // A file set during the load is loaded by the next run (the timer
         // waits for this one to end); this result must not be shown for it,
         // nor one of a load that was stopped.
-        if (m_file.getFullPathName() != path || !m_loadWanted.load())
-            return;
-        m_shown = decoded;
-        m_shownIsPlaceholder = false;
+        wanted = m_file.getFullPathName() == path && m_loadWanted.load();
+        if (wanted)
+        {
+            m_shown = decoded;
+            m_shownIsPlaceholder = false;
+            m_showPending = true;
+        }
+    }
+    if (!wanted)
+    {
+        // Nobody shows it: its pixels go back now, not with a later load.
+        if (decoded.isValid())
+        {
+            decoded = juce::Image();
+            qm::platform::giveFreeMemoryBack();
+        }
+        return;
     }
     if (!threadShouldExit())
         triggerAsyncUpdate();
@@ -221,13 +256,30 @@ juce::Point<int> FileImageComponent::removeButtonCorner(int w, int h, int pw, in
     return {static_cast<int>(right), 0};
 }
 
+void FileImageComponent::giveBackPicture()
+{
+    setButtonImages(m_pictureButton, juce::Image());
+    m_pictureButton.setVisible(false);
+    m_removeButton->setVisible(false);
+    m_placeholderButton.setVisible(true);
+    qm::platform::giveFreeMemoryBack();
+}
+
 void FileImageComponent::handleAsyncUpdate()
 {
+    if (m_givingBack)
+    {
+        m_givingBack = false;
+        giveBackPicture();
+    }
     juce::Image shown;
     bool isPlaceholder = false;
     juce::String path;
     {
         const juce::ScopedLock guard(m_lock);
+        if (!m_showPending)
+            return;
+        m_showPending = false;
         shown = m_shown;
         isPlaceholder = m_shownIsPlaceholder;
         path = m_file.getFullPathName();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/core/CBJXListenerOwner.h"
+#include "platform/picture/PictureDecoder.h"
 #include "ui/widgets/SimpleImageButton.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -22,7 +23,8 @@ public:
 
 // Shows the picture of one picture file (a JPEG or PNG file, or an audio file
 // carrying a picture). The picture is read and decoded on the view's "image
-// loading thread"; the user picks another file by clicking the view (the
+// loading thread", at the size the view shows it at on its display (the
+// view's size when the load starts); the user picks another file by clicking the view (the
 // picture chooser) or by dropping one file on it, and removes the picture
 // with the button shown over it while the mouse is there.
 //
@@ -65,8 +67,10 @@ public:
     bool isLoading() const;
     // The view goes out of sight (its sheet closes): a load in progress
     // stops within a fraction of a second and its picture is not kept, and
-    // the file set next, the same one too, is loaded anew. What is shown
-    // stays as it is meanwhile.
+    // the file set next, the same one too, is loaded anew. The picture shown
+    // is let go of once the message thread has handled the current message
+    // (a snapshot the sheet takes of itself as it closes still shows it), and
+    // the memory it took is given back to the system.
     void stopLoading();
 
     bool isInterestedInFileDrag(const juce::StringArray& files) override;
@@ -92,6 +96,7 @@ private:
     void run() override;
     void loadCurrentFile();
     void handleAsyncUpdate() override;
+    void giveBackPicture();
     void notifyListeners();
 
     juce::File m_file;
@@ -104,12 +109,20 @@ private:
     bool m_shownIsPlaceholder = false;
     juce::Image m_placeholder;
     bool m_dragging = false;
+    // Set by stopLoading: the next update lets go of the picture shown.
+    bool m_givingBack = false;
+    // Under m_lock: m_shown was set and waits for the next update to show it.
+    bool m_showPending = false;
+    // Under m_lock: the size the next load decodes for, in the display's
+    // pixels (none while the view has no size).
+    qm::platform::PictureBox m_box;
     // Set by run as its last step; see stopWorkerThread.
     std::atomic<bool> m_runEnded{true};
     // False once stopLoading was called, until the next file is set: the
     // loading thread's decode asks it between rows.
     std::atomic<bool> m_loadWanted{true};
-    // Guards m_file and m_shown between the message thread and the loading thread.
+    // Guards m_file, m_shown, m_showPending and m_box between the message
+    // thread and the loading thread.
     mutable juce::CriticalSection m_lock;
 };
 

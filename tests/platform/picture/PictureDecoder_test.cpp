@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -11,12 +12,15 @@
 #include <vector>
 
 #include "platform/picture/PictureDecoder.h"
+#include "tests/support/ChildMemory.h"
 #include "tests/support/HostileMedia.h"
+#include "tests/support/PictureFiles.h"
 
 namespace
 {
 using qm::platform::DecodedPictureImage;
 using qm::platform::decodePicture;
+using qm::platform::PictureBox;
 using qm::platform::PictureDecodeResult;
 using qm::platform::PictureFormat;
 
@@ -54,6 +58,47 @@ std::vector<std::uint8_t> WithJpegSize(std::vector<std::uint8_t> bytes, int widt
     }
     ADD_FAILURE() << "no frame header";
     return bytes;
+}
+
+// The JPEG with every component's sampling factors in its frame header
+// replaced (0x11 makes a 4:2:0 picture's header declare 4:4:4).
+std::vector<std::uint8_t> WithJpegSampling(std::vector<std::uint8_t> bytes, std::uint8_t factors)
+{
+    for (std::size_t at = 2; at + 9 < bytes.size();)
+    {
+        const int marker = bytes[at + 1];
+        if (marker == 0xC0 || marker == 0xC1 || marker == 0xC2)
+        {
+            for (int c = 0; c < bytes[at + 9] && at + 11 + 3 * c < bytes.size(); ++c)
+                bytes[at + 11 + 3 * c] = factors;
+            return bytes;
+        }
+        at += 2 + ((std::size_t{bytes[at + 2]} << 8) | bytes[at + 3]);
+    }
+    ADD_FAILURE() << "no frame header";
+    return bytes;
+}
+
+// A small PNG with `count` compressed text chunks before its pixels, each
+// of `size` bytes once decompressed (a few kilobytes in the file).
+std::vector<std::uint8_t> PngWithTextChunks(int count, std::size_t size)
+{
+    const std::vector<std::uint8_t> picture = qm::test::PngOfBlackPixels(16, 16, 8, 2);
+    juce::MemoryOutputStream compressed;
+    {
+        juce::GZIPCompressorOutputStream zlib(compressed, 9);
+        const std::vector<char> text(size, 'x');
+        zlib.write(text.data(), text.size());
+    }
+    std::vector<std::uint8_t> text = {'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 0};
+    const auto* data = static_cast<const std::uint8_t*>(compressed.getData());
+    text.insert(text.end(), data, data + compressed.getDataSize());
+    // The signature and IHDR (8 + 25 bytes), the text chunks, the rest.
+    std::vector<std::uint8_t> png(picture.begin(), picture.begin() + 33);
+    for (int i = 0; i < count; ++i)
+        qm::test::detail::AppendPngChunk(png, "zTXt", text);
+    png.insert(png.end(), picture.begin() + 33, picture.end());
+    return png;
 }
 
 std::vector<std::uint8_t> Encode(juce::ImageFileFormat& format, const juce::Image& image)
@@ -218,23 +263,158 @@ TEST(PictureDecoder, BudgetScalesJpegAndRefusesPng)
     EXPECT_EQ(Decode(header(0x7FFFFFFF, 1), out), PictureDecodeResult::TooLarge);
     EXPECT_EQ(Decode(header(0xFFFFFFFF, 0xFFFFFFFF), out), PictureDecodeResult::TooLarge);
 }
-// A progressive JPEG keeps every coefficient at full size, whatever scale it
-// is shown at: one inside the pixel budget decodes, one whose coefficients
-// pass the working memory is refused as soon as decoding starts, however
-// few bytes it has (the seed is 669 bytes).
-TEST(PictureDecoder, ProgressiveJpegWorkingMemory)
+// A progressive JPEG keeps every coefficient at full resolution, whatever
+// scale it is decoded at: the pixels get what the coefficients and the bytes
+// leave of the decode memory, and one whose coefficients alone pass it is
+// refused as soon as its header is read, however few bytes it has (the seed
+// is 669 bytes).
+TEST(PictureDecoder, ProgressiveJpegCoefficientsLeaveRoomForThePixels)
 {
     const std::vector<std::uint8_t> progressive = Seed("declared-32000x32000-progressive.jpg");
-    DecodedPictureImage out;
-    EXPECT_EQ(Decode(WithJpegSize(progressive, 64, 64), out), PictureDecodeResult::Decoded);
-    EXPECT_EQ(Decode(WithJpegSize(progressive, 4096, 4096), out), PictureDecodeResult::Decoded);
-    EXPECT_EQ(out.image.getWidth(), 4096);
-    // 8192 x 8192 fits the pixel budget at 1/2, but its coefficients take
-    // 201 MB.
-    const auto started = std::chrono::steady_clock::now();
-    EXPECT_EQ(Decode(WithJpegSize(progressive, 8192, 8192), out), PictureDecodeResult::TooLarge);
-    EXPECT_FALSE(out.image.isValid());
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    struct Case
+    {
+        int side;
+        std::uint8_t sampling; // of the first component (0x22 is the seed's 4:2:0)
+        PictureBox box;
+        PictureDecodeResult result;
+        int decodedSide;
+    } cases[] = {
+        {64, 0x22, {}, PictureDecodeResult::Decoded, 64},
+        // 48 MiB of coefficients: the full 48 MiB of pixels would pass the
+        // budget, half size does not.
+        {4096, 0x22, {}, PictureDecodeResult::Decoded, 2048},
+        {4096, 0x22, {160, 120}, PictureDecodeResult::Decoded, 120},
+        // Just inside the working memory the decoder once allowed: 100 MiB
+        // of coefficients (4:2:0), 98 MiB (4:4:4).
+        {5900, 0x22, {160, 120}, PictureDecodeResult::TooLarge, 0},
+        {4150, 0x11, {160, 120}, PictureDecodeResult::TooLarge, 0},
+        {8192, 0x22, {}, PictureDecodeResult::TooLarge, 0},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE(std::to_string(c.side) + (c.sampling == 0x11 ? " 4:4:4" : " 4:2:0") + " in a box of " +
+                     std::to_string(c.box.width));
+        std::vector<std::uint8_t> bytes = WithJpegSize(progressive, c.side, c.side);
+        if (c.sampling != 0x22)
+            bytes = WithJpegSampling(bytes, c.sampling);
+        DecodedPictureImage out;
+        const auto started = std::chrono::steady_clock::now();
+        ASSERT_EQ(decodePicture(bytes.data(), bytes.size(), out, {}, c.box), c.result);
+        EXPECT_EQ(out.declaredWidth, c.side);
+        EXPECT_EQ(out.image.isValid(), c.decodedSide > 0);
+        if (out.image.isValid())
+        {
+            EXPECT_EQ(out.image.getWidth(), c.decodedSide);
+            EXPECT_EQ(out.image.getHeight(), c.decodedSide);
+        }
+        else
+            EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    }
+}
+
+// With a box a picture comes out at the size it is shown at: proportions
+// kept, never enlarged, a JPEG through libjpeg's scales and a PNG reduced
+// as it is read.
+TEST(PictureDecoder, DecodesAtTheShownSize)
+{
+    juce::JPEGImageFormat jpegFormat;
+    jpegFormat.setQuality(0.9f);
+    juce::PNGImageFormat pngFormat;
+    const juce::Image wide = qm::test::MakePicture(3000, 1000, juce::Colours::red);
+    const std::vector<std::uint8_t> jpeg = Encode(jpegFormat, wide);
+    const std::vector<std::uint8_t> png = Encode(pngFormat, wide);
+    struct Case
+    {
+        const std::vector<std::uint8_t>* bytes;
+        PictureBox box;
+        int width, height;
+    } cases[] = {
+        {&jpeg, {300, 300}, 300, 100},
+        {&png, {300, 300}, 300, 100}, // the width limits
+        {&jpeg, {3000, 50}, 150, 50},
+        {&png, {3000, 50}, 150, 50}, // the height limits
+        {&jpeg, {4000, 2000}, 3000, 1000},
+        {&png, {4000, 2000}, 3000, 1000}, // never enlarged
+        {&jpeg, {299, 0}, 3000, 1000},
+        {&png, {-1, 5}, 3000, 1000}, // no box
+        {&jpeg, {1, 1}, 1, 1},
+        {&png, {1, 1}, 1, 1},
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE((c.bytes == &jpeg ? "JPEG in " : "PNG in ") + std::to_string(c.box.width) + " x " +
+                     std::to_string(c.box.height));
+        DecodedPictureImage out;
+        ASSERT_EQ(decodePicture(c.bytes->data(), c.bytes->size(), out, {}, c.box), PictureDecodeResult::Decoded);
+        EXPECT_EQ(out.declaredWidth, 3000);
+        EXPECT_EQ(out.image.getWidth(), c.width);
+        EXPECT_EQ(out.image.getHeight(), c.height);
+        if (c.width < 10)
+            continue;
+        // The left half red, the right white, sharp at the shown size.
+        const juce::Colour left = out.image.getPixelAt(c.width / 4, c.height / 2);
+        const juce::Colour right = out.image.getPixelAt(c.width * 3 / 4, c.height / 2);
+        EXPECT_GT(left.getRed(), 230);
+        EXPECT_LT(left.getGreen(), 25);
+        EXPECT_GT(right.getGreen(), 230);
+        EXPECT_GT(right.getBlue(), 230);
+        const juce::Colour edge = out.image.getPixelAt(c.width / 2 + 1, c.height / 2);
+        EXPECT_GT(edge.getGreen(), 200) << "the edge is blurred over more than a pixel";
+    }
+}
+
+// A reduced PNG is the average of its pixels, whatever order its rows come
+// in: an interlaced picture's seven passes, and straight alpha averaged as
+// premultiplied pixels (the decoder's output).
+TEST(PictureDecoder, ReducedPngIsTheAverageOfItsPixels)
+{
+    juce::Image source(juce::Image::ARGB, 37, 23, true);
+    for (int y = 0; y < source.getHeight(); ++y)
+        for (int x = 0; x < source.getWidth(); ++x)
+            source.setPixelAt(x, y,
+                              juce::Colour::fromRGBA(static_cast<std::uint8_t>(x * 7),
+                                                     static_cast<std::uint8_t>(y * 11),
+                                                     static_cast<std::uint8_t>((x * y) % 256),
+                                                     static_cast<std::uint8_t>((x + y) % 3 == 0 ? 255 : 40 + x)));
+    juce::PNGImageFormat pngFormat;
+    for (const std::vector<std::uint8_t>& bytes : {Seed("interlaced.png"), Encode(pngFormat, source)})
+    {
+        DecodedPictureImage full;
+        ASSERT_EQ(decodePicture(bytes.data(), bytes.size(), full), PictureDecodeResult::Decoded);
+        const int width = full.image.getWidth();
+        const int height = full.image.getHeight();
+        for (const PictureBox box : {PictureBox{4, 4}, PictureBox{width - 1, height}, PictureBox{1, 1}})
+        {
+            SCOPED_TRACE(std::to_string(width) + " x " + std::to_string(height) + " into " + std::to_string(box.width) +
+                         " x " + std::to_string(box.height));
+            DecodedPictureImage reduced;
+            ASSERT_EQ(decodePicture(bytes.data(), bytes.size(), reduced, {}, box), PictureDecodeResult::Decoded);
+            const int rw = reduced.image.getWidth();
+            const int rh = reduced.image.getHeight();
+            ASSERT_LE(rw, box.width);
+            ASSERT_LE(rh, box.height);
+            EXPECT_EQ(reduced.image.getFormat(), full.image.getFormat());
+            const juce::Image::BitmapData fullBits(full.image, juce::Image::BitmapData::readOnly);
+            const juce::Image::BitmapData reducedBits(reduced.image, juce::Image::BitmapData::readOnly);
+            for (int ty = 0; ty < rh; ++ty)
+                for (int tx = 0; tx < rw; ++tx)
+                {
+                    // Target pixel t covers source columns [ceil(t W / w), ceil((t + 1) W / w)).
+                    const int x0 = (tx * width + rw - 1) / rw, x1 = ((tx + 1) * width + rw - 1) / rw;
+                    const int y0 = (ty * height + rh - 1) / rh, y1 = ((ty + 1) * height + rh - 1) / rh;
+                    for (int c = 0; c < fullBits.pixelStride; ++c)
+                    {
+                        double sum = 0;
+                        for (int y = y0; y < y1; ++y)
+                            for (int x = x0; x < x1; ++x)
+                                sum += fullBits.getPixelPointer(x, y)[c];
+                        const double mean = sum / ((x1 - x0) * (y1 - y0));
+                        ASSERT_NEAR(reducedBits.getPixelPointer(tx, ty)[c], mean, 1.5)
+                            << "pixel " << tx << "," << ty << " channel " << c;
+                    }
+                }
+        }
+    }
 }
 
 // A caller that no longer waits stops the decode between a JPEG's scans and
@@ -257,6 +437,56 @@ TEST(PictureDecoder, StopsWhenAsked)
         EXPECT_EQ(decodePicture(bytes->data(), bytes->size(), out, [&] { return ++asked < 0; }),
                   PictureDecodeResult::Decoded);
         EXPECT_GT(asked, 100) << "asked too seldom to stop within a fraction of a second";
+    }
+}
+
+// What one decode costs the process at its peak, measured in a child of its
+// own, for pictures that declare far more than their bytes: nothing near the
+// 100 MB one picture may cost the program, shown in a picture box or decoded
+// as large as the budget allows. The decoder once took 130 MB for the first
+// (its coefficients and half-size pixels), 320 MB for the 16 Mi-pixel row
+// (libpng's row and previous row of 128 MiB each) and whatever the text
+// chunks held (libpng kept every one it read).
+TEST(PictureDecoder, PeakMemoryOfOneDecode)
+{
+    constexpr std::int64_t kMostRiseKiB = 100 * 1024;
+    const std::vector<std::uint8_t> progressive = Seed("declared-32000x32000-progressive.jpg");
+    juce::JPEGImageFormat jpegFormat;
+    jpegFormat.setQuality(0.5f);
+    struct Case
+    {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        PictureBox box;
+        std::int64_t mostRiseKiB;
+    };
+    const Case cases[] = {
+        {"progressive 5900 x 5900 4:2:0", WithJpegSize(progressive, 5900, 5900), {}, kMostRiseKiB},
+        {"progressive 5900 x 5900 4:2:0 shown", WithJpegSize(progressive, 5900, 5900), {320, 240}, kMostRiseKiB},
+        {"progressive 4150 x 4150 4:4:4",
+         WithJpegSampling(WithJpegSize(progressive, 4150, 4150), 0x11),
+         {},
+         kMostRiseKiB},
+        {"progressive 4096 x 4096 4:2:0", WithJpegSize(progressive, 4096, 4096), {}, kMostRiseKiB},
+        // Shown small, a 16 Mi-pixel picture is never held at full size
+        // (48 MiB): its bytes and an eighth of it at most.
+        {"baseline 4096 x 4096 shown",
+         Encode(jpegFormat, qm::test::MakePicture(4096, 4096, juce::Colours::red)),
+         {320, 240},
+         24 * 1024},
+        {"PNG 16777216 x 1 RGBA of 16 bits", qm::test::PngOfBlackPixels(16777216, 1, 16, 6), {}, kMostRiseKiB},
+        {"PNG with 40 text chunks of 4 MiB", PngWithTextChunks(40, std::size_t{4} << 20), {}, kMostRiseKiB},
+    };
+    for (const Case& c : cases)
+    {
+        const qm::test::ChildMemory memory = qm::test::MeasureInFork([&] {
+            DecodedPictureImage out;
+            return static_cast<int>(decodePicture(c.bytes.data(), c.bytes.size(), out, {}, c.box));
+        });
+        std::printf("%s: result %d, a peak of %lld KiB over %lld KiB\n", c.name, memory.code,
+                    static_cast<long long>(memory.peakRiseKiB), static_cast<long long>(memory.baseKiB));
+        ASSERT_TRUE(memory.ran) << c.name;
+        EXPECT_LT(memory.peakRiseKiB, c.mostRiseKiB) << c.name;
     }
 }
 } // namespace

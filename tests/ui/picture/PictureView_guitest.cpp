@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 
+#include "tests/support/ChildMemory.h"
 #include "tests/support/Waits.h"
 #include "tests/support/XInput.h"
 #include "tests/ui/picture/PictureUiFixture.h"
@@ -204,6 +206,55 @@ TEST_F(PictureView, StoppedLoadShowsNothingAndTheSameFileLoadsAgain)
     EXPECT_EQ(readers.count(), 2);
     EXPECT_TRUE(ShowsPicture());
     EXPECT_EQ(view->getPictureButton().getNormalImage().getPixelAt(5, 5), juce::Colours::red);
+}
+
+// A 16 Mi-pixel picture shown in the view is decoded at the view's size, and
+// when the view goes out of sight (its sheet closes) everything it took is
+// given back within 2 s; shown and hidden again and again, the process ends
+// where it began. Measured in a child process of its own (the decoded picture
+// at full size took 48 MiB, and stayed while the view was hidden).
+TEST_F(PictureView, LargePictureCostsItsShownSizeAndIsGivenBack)
+{
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer keeps freed memory and its shadow: the figures would not be the program's";
+#endif
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    if (!qm::test::IsChildTest())
+    {
+        qm::test::RunTestInChild(std::string(test->test_suite_name()) + "." + test->name());
+        return;
+    }
+    constexpr std::int64_t kMostPeakRiseKiB = 24 * 1024; // the file's bytes and an eighth of the picture
+    constexpr std::int64_t kMostKeptKiB = 10 * 1024;
+    const juce::File large = Picture("large.jpg", 4096, 4096);
+    ASSERT_TRUE(Settled());
+    const int self = qm::test::OwnPid();
+    ASSERT_TRUE(qm::test::ResetPeakResident(self));
+    const std::int64_t base = qm::test::ResidentKiB(self);
+    for (int round = 1; round <= 3; ++round)
+    {
+        SCOPED_TRACE("round " + std::to_string(round));
+        view->setImageFile(large, false);
+        ASSERT_TRUE(Settled());
+        ASSERT_TRUE(ShowsPicture());
+        EXPECT_EQ(view->getPictureButton().getNormalImage().getBounds(), juce::Rectangle<int>(0, 0, 120, 120))
+            << "the picture at the view's size";
+        const std::int64_t peak = qm::test::PeakResidentKiB(self) - base;
+        view->stopLoading();
+        std::int64_t kept = 0;
+        const bool givenBack = qm::test::PumpUntil(
+            [&] {
+                kept = qm::test::ResidentKiB(self) - base;
+                return kept < kMostKeptKiB && !view->getPictureButton().getNormalImage().isValid();
+            },
+            2);
+        std::printf("round %d: a peak of %lld KiB, %lld KiB kept after the view went out of sight, over %lld KiB\n",
+                    round, static_cast<long long>(peak), static_cast<long long>(kept), static_cast<long long>(base));
+        EXPECT_LT(peak, kMostPeakRiseKiB);
+        EXPECT_TRUE(givenBack) << kept << " KiB kept 2 s after the view went out of sight";
+        EXPECT_FALSE(view->getPictureButton().getNormalImage().isValid()) << "the hidden button keeps the picture";
+        EXPECT_FALSE(ShowsPicture());
+    }
 }
 
 // Destroying the view while its thread reads is clean (the sanitizers check).
