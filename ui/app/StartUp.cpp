@@ -1,5 +1,6 @@
 #include "ui/app/StartUp.h"
 
+#include "app/core/WideText.h"
 #include "app/host/CTVHost.h"
 #include "app/songlist/SongListFlows.h"
 #include "platform/text/Utf8Text.h"
@@ -20,25 +21,6 @@ juce::StringArray commandLineFiles(const juce::StringArray& arguments, const juc
     }
     return files;
 }
-
-namespace
-{
-// A name that is not valid text, readable: printable ASCII as it is, every
-// other byte as \xHH.
-juce::String shownBytes(const std::string& bytes)
-{
-    juce::String shown;
-    for (const char c : bytes)
-    {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte < 0x7F)
-            shown += juce::String::charToString(static_cast<juce::juce_wchar>(byte));
-        else
-            shown += "\\x" + juce::String::toHexString(static_cast<int>(byte)).paddedLeft('0', 2).toUpperCase();
-    }
-    return shown;
-}
-} // namespace
 
 juce::StringArray commandLineFiles(const std::vector<std::string>& arguments, const std::string& workingFolder,
                                    juce::StringArray& refused)
