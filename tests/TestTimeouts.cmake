@@ -57,3 +57,6 @@ qm_long_test("MinimiseRestore.LeastHeightMinimisedAtOnceUnderOpenbox" 20)
 qm_long_test("MinimiseRestore.TallestHeightMinimisedAtOnceUnderOpenbox" 20)
 qm_long_test("MinimiseRestore.PutBackWhenLeftWhereItsFrameBelongsUnderOpenbox" 20)
 qm_long_test("MinimiseRestore.MinimisedWhileFramedWithTheProgramHeldUnderOpenbox" 40)
+# Five starts under openbox with four cores kept busy, each with a minimise
+# and a restore.
+qm_long_test("MainWindowPlace.EveryStartUnderOpenboxOnABusyMachine" 60)
