@@ -388,6 +388,11 @@ void CTVMainWindow::applySizeLimits()
         m_placedWithFrame = true;
         const juce::Rectangle<int> placed =
             fitFrameInArea(area, placeOnArea(area, getWidth(), getHeight(), frame.getTop()), frame, m_clientMinHeight);
+        // The window's place from now on, before the move: the move reads the
+        // window's place on the server, which is still the window manager's
+        // first framing and may have been noted as the window's before its
+        // frame was known; the window is not taken to be at its place there.
+        m_restingPlace = placed;
         if (placed != getBounds())
             setBounds(placed);
         noteOwnPlace();
