@@ -59,4 +59,4 @@ qm_long_test("MinimiseRestore.PutBackWhenLeftWhereItsFrameBelongsUnderOpenbox" 2
 qm_long_test("MinimiseRestore.MinimisedWhileFramedWithTheProgramHeldUnderOpenbox" 40)
 # Five starts under openbox with four cores kept busy, each with a minimise
 # and a restore.
-qm_long_test("MainWindowPlace.EveryStartUnderOpenboxOnABusyMachine" 60)
+qm_long_test("MainWindowAtStart.EveryStartUnderOpenboxOnABusyMachine" 60)

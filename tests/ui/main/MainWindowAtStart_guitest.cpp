@@ -20,7 +20,7 @@ using namespace qm::test::desktop;
 using qm::test::runCommand;
 using qm::test::runCommandOutput;
 
-class MainWindowPlace : public ::testing::Test, protected qm::test::ProgramUnderTest
+class MainWindowAtStart : public ::testing::Test, protected qm::test::ProgramUnderTest
 {
 };
 
@@ -61,7 +61,7 @@ bool restsAt(const std::string& window, juce::Point<int> place, std::chrono::mil
 // time the window comes to rest where the program places it, and a minimise
 // and a restore bring it back there. The settings are kept from one start to
 // the next, as a user's are.
-TEST_F(MainWindowPlace, EveryStartUnderOpenboxOnABusyMachine)
+TEST_F(MainWindowAtStart, EveryStartUnderOpenboxOnABusyMachine)
 {
     WindowManager manager(openboxWithPanel(home.path()), (home.path() / "wm.pid").string());
     ASSERT_TRUE(manager.ready());
@@ -101,7 +101,7 @@ TEST_F(MainWindowPlace, EveryStartUnderOpenboxOnABusyMachine)
         EXPECT_TRUE(restsAt(main, place, kStill, 20, now))
             << "after a restore: the client at " << now.toString() << ", not at " << place.toString();
         if (HasFailure())
-            Capture("MainWindowPlace", "start-" + std::to_string(start));
+            Capture("MainWindowAtStart", "start-" + std::to_string(start));
 
         EXPECT_TRUE(QuitByShortcut(main, 40)) << "the program did not quit";
         EXPECT_EQ(Finish(), 0);
