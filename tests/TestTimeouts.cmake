@@ -70,3 +70,6 @@ qm_long_test("FolderChoosersInEnglish.TakeATypedPathAndEscapeUnderXfwm4" 45)
 qm_long_test("FolderChoosersInJapanese.TakeATypedPathAndEscapeUnderOpenbox" 45)
 qm_long_test("FolderChoosersInJapanese.TakeATypedPathAndEscapeUnderXfwm4" 45)
 qm_long_test("FolderFields.ReturnInTheChoosersFieldChoosesTheFolderItNames" 25)
+# Five starts under openbox with four cores kept busy, each with a minimise
+# and a restore.
+qm_long_test("MainWindowAtStart.EveryStartUnderOpenboxOnABusyMachine" 60)

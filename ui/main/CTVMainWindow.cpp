@@ -388,6 +388,11 @@ void CTVMainWindow::applySizeLimits()
         m_placedWithFrame = true;
         const juce::Rectangle<int> placed =
             fitFrameInArea(area, placeOnArea(area, getWidth(), getHeight(), frame.getTop()), frame, m_clientMinHeight);
+        // The window's place from now on, before the move: the move reads the
+        // window's place on the server, which is still the window manager's
+        // first framing and may have been noted as the window's before its
+        // frame was known; the window is not taken to be at its place there.
+        m_restingPlace = placed;
         if (placed != getBounds())
             setBounds(placed);
         noteOwnPlace();
@@ -418,6 +423,15 @@ void CTVMainWindow::keepRestingPlace()
     }
     const juce::Point<int> now =
         juce::Desktop::getInstance().getDisplays().physicalToLogical(juce::Point<int>(read->x, read->y));
+    if (!placeIsOwn(now))
+    {
+        // Not yet seen where the program placed it: where the window manager
+        // first framed it, or that place read back by the framework and sent
+        // again. Left to the restore watch (with the tries it has left), which
+        // puts the window back.
+        watchRestore(false);
+        return;
+    }
     if (atFrameOfRestingPlace(now) && m_restoreWatch.isTimerRunning())
     {
         // Left to the restore watch, which puts the window back if it stays
@@ -456,14 +470,28 @@ bool CTVMainWindow::atFrameOfRestingPlace(juce::Point<int> now) const
     return now == m_restingPlace.getPosition() - juce::Point<int>(frame->getLeft(), frame->getTop());
 }
 
-void CTVMainWindow::watchRestore()
+bool CTVMainWindow::placeIsOwn(juce::Point<int> now)
+{
+    if (!m_placedWithFrame || m_placeTaken)
+        return true;
+    // A drag the framework has followed is the user's, wherever it goes.
+    if (now == m_restingPlace.getPosition() ||
+        (now == getPosition() && juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown()))
+        m_placeTaken = true;
+    return m_placeTaken;
+}
+
+void CTVMainWindow::watchRestore(bool freshTries)
 {
     if (!m_placedWithFrame || m_restingPlace.isEmpty())
+        return;
+    if (!freshTries && (m_restoreWatch.isTimerRunning() || m_restoreTries >= kRestoreTries))
         return;
     m_restoreWatchStart = juce::Time::getMillisecondCounter();
     m_restoreShownAt = 0;
     m_restoreDriftSeen = false;
-    m_restoreTries = 0;
+    if (freshTries)
+        m_restoreTries = 0;
     if (!m_restoreWatch.isTimerRunning())
         m_restoreWatch.startTimer(100);
 }
@@ -487,6 +515,7 @@ void CTVMainWindow::checkRestore()
         m_restoreShownAt = time;
     const auto& displays = juce::Desktop::getInstance().getDisplays();
     const juce::Point<int> now = displays.physicalToLogical(juce::Point<int>(read->x, read->y));
+    const bool own = placeIsOwn(now);
     // At rest where it belongs, or being dragged: a place held with the
     // mouse button down is the user's.
     if (now == m_restingPlace.getPosition() || juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown())
@@ -497,8 +526,9 @@ void CTVMainWindow::checkRestore()
     // A place the framework has been told of and taken, with no drawing step
     // read since, is the window's (a move the user made with the keys), but
     // for the frame's place, where only a place sent back by mistake leaves
-    // the client.
-    if (now == getPosition() && !m_placeInDoubt && !atFrameOfRestingPlace(now))
+    // the client, and but for any place before the window has been seen
+    // where the program placed it.
+    if (own && now == getPosition() && !m_placeInDoubt && !atFrameOfRestingPlace(now))
     {
         noteOwnPlace();
         m_restoreDriftSeen = false;

@@ -105,10 +105,18 @@ private:
     // window, and a place asked for may not be taken): a window found
     // elsewhere than where it rests, with no mouse button down, is put back,
     // also when the framework believes it is there already; a place the
-    // framework was told of and took is noted as the window's. A few tries at
-    // most.
-    void watchRestore();
+    // framework was told of and took is noted as the window's once the window
+    // has been seen at its place. A few tries at most; `freshTries` false
+    // runs the watch again with the tries left (none left: nothing).
+    void watchRestore(bool freshTries = true);
     void checkRestore();
+    // Whether a place read from the server, where the framework believes the
+    // window is too, is the window's own: not before the window has been
+    // seen where the program placed it with its frame (the window manager's
+    // first framing, or that place read back and sent again by the
+    // framework, is no place anybody chose), unless the user drags it there.
+    // Notes the window seen at its place.
+    bool placeIsOwn(juce::Point<int> now);
     // Moves the window back to where it rested: the framework's move, and
     // the same place asked for once more as the client's own (a window
     // manager may ignore the first when it moves by exactly the frame).
@@ -153,6 +161,10 @@ private:
     // a place has been read since while the frame was drawn without it.
     juce::Rectangle<int> m_restingPlace;
     bool m_placeInDoubt = false;
+    // The window has been seen where the program placed it with its frame,
+    // or the user has dragged it since: from then on a place it settles at is
+    // taken as its own (a move the user made).
+    bool m_placeTaken = false;
     bool m_keepingPlace = false;
     struct RestoreWatch : juce::Timer
     {

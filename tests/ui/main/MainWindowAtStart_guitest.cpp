@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "tests/support/BusyCores.h"
+#include "tests/support/WindowManager.h"
+#include "tests/ui/app/ProgramUnderTest.h"
+
+// Where the main window comes at a start under openbox, read from outside as
+// the window manager sees it. Openbox frames the window where it was made
+// before the program knows the frame, and the program then places it centred
+// in the work area below its caption; on a busy machine the frame's first
+// place (1 px right of and a caption's height below) could be taken for the
+// window's own, where it then stayed, and came back after every restore.
+namespace
+{
+using namespace qm::test::desktop;
+using qm::test::runCommand;
+using qm::test::runCommandOutput;
+
+class MainWindowAtStart : public ::testing::Test, protected qm::test::ProgramUnderTest
+{
+};
+
+juce::Rectangle<int> workAreaOfRoot()
+{
+    const std::vector<int> area = numbers("-root _NET_WORKAREA");
+    return area.size() >= 4 ? juce::Rectangle<int>(area[0], area[1], area[2], area[3]) : juce::Rectangle<int>();
+}
+
+bool isIconic(const std::string& window)
+{
+    return runCommandOutput("xprop -id " + window + " WM_STATE").find("Iconic") != std::string::npos;
+}
+
+// Where the client is now (empty while minimised).
+juce::Rectangle<int> shownPlace(const std::string& window)
+{
+    return isIconic(window) ? juce::Rectangle<int>() : clientBounds(window);
+}
+
+// The client at `place` and held there for `still` (longer than the program
+// watches a window just shown), within `seconds`; `now` is where it was last.
+bool restsAt(const std::string& window, juce::Point<int> place, std::chrono::milliseconds still, int seconds,
+             juce::Rectangle<int>& now)
+{
+    auto since = std::chrono::steady_clock::now();
+    return qm::test::PumpUntil(
+        [&] {
+            now = shownPlace(window);
+            if (now.isEmpty() || now.getPosition() != place)
+                since = std::chrono::steady_clock::now();
+            return std::chrono::steady_clock::now() - since >= still;
+        },
+        seconds);
+}
+
+// Starts the program again and again while four cores are kept busy: each
+// time the window comes to rest where the program places it, and a minimise
+// and a restore bring it back there. The settings are kept from one start to
+// the next, as a user's are.
+TEST_F(MainWindowAtStart, EveryStartUnderOpenboxOnABusyMachine)
+{
+    WindowManager manager(openboxWithPanel(home.path()), (home.path() / "wm.pid").string());
+    ASSERT_TRUE(manager.ready());
+    // Openbox publishes the work area a moment after it has taken the screen.
+    juce::Rectangle<int> workArea;
+    ASSERT_TRUE(qm::test::PumpUntil([&] { return !(workArea = workAreaOfRoot()).isEmpty(); }, 10));
+    const qm::test::BusyCores busy(4);
+    constexpr int kStarts = 5;
+    constexpr std::chrono::milliseconds kStill(2500);
+    for (int start = 1; start <= kStarts; ++start)
+    {
+        SCOPED_TRACE("start " + std::to_string(start));
+        Start();
+        const std::string main = Window();
+        ASSERT_FALSE(main.empty());
+        std::vector<int> frame;
+        ASSERT_TRUE(qm::test::PumpUntil(
+            [&] { return (frame = numbers("-id " + main + " _NET_FRAME_EXTENTS")).size() == 4 && frame[2] > 0; }, 20))
+            << "openbox did not frame the window";
+        // The client's size is the program's own from the start; its place
+        // is centred in the work area below the caption.
+        const juce::Rectangle<int> size = clientBounds(main);
+        const juce::Point<int> place(workArea.getX() + (workArea.getWidth() - size.getWidth()) / 2,
+                                     workArea.getY() + (workArea.getHeight() - frame[2] - size.getHeight()) / 2);
+        juce::Rectangle<int> now;
+        EXPECT_TRUE(restsAt(main, place, kStill, 20, now))
+            << "the client at " << now.toString() << ", not at " << place.toString();
+
+        ASSERT_TRUE(qm::test::PumpUntil(
+            [&] {
+                runCommand("xdotool windowminimize " + main);
+                return qm::test::PumpUntil([&] { return isIconic(main); }, 2);
+            },
+            20))
+            << "the window was not minimised";
+        runCommand("xdotool windowactivate " + main);
+        EXPECT_TRUE(restsAt(main, place, kStill, 20, now))
+            << "after a restore: the client at " << now.toString() << ", not at " << place.toString();
+        if (HasFailure())
+            Capture("MainWindowAtStart", "start-" + std::to_string(start));
+
+        EXPECT_TRUE(QuitByShortcut(main, 40)) << "the program did not quit";
+        EXPECT_EQ(Finish(), 0);
+        if (HasFailure())
+            break;
+    }
+}
+} // namespace
