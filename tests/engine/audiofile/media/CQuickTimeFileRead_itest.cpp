@@ -215,12 +215,12 @@ TEST(QuickTimeReadTags, LargeItemsCostNothingUntilTheCoverIsLoaded)
     fx().make("plain.m4a", "-i " + fx().q(src) + " -c:a aac -b:a 64k");
     const std::string jpegName = fx().cover("cover.jpg");
     const std::vector<uint8_t> jpeg = fx().bytes(jpegName);
-    const qm::test::Mp4Value cover{13, jpeg, kLarge - jpeg.size()};
-    const qm::test::Mp4Item title = qm::test::Mp4Text("\xA9nam", "After them");
+    const qm::test::M4aValue cover{13, jpeg, kLarge - jpeg.size()};
+    const qm::test::M4aItem title = qm::test::M4aText("\xA9nam", "After them");
     const struct
     {
         const char* name;
-        std::vector<qm::test::Mp4Item> items;
+        std::vector<qm::test::M4aItem> items;
         uint64_t picture;
     } cases[] = {
         {"one 60 MB cover", {{"covr", {cover}}, title}, kLarge},

@@ -18,7 +18,7 @@
 
 namespace qm::test
 {
-struct Mp4Value
+struct M4aValue
 {
     uint32_t type = 1; // of the data atom: 1 text, 13 JPEG, 14 PNG
     std::vector<uint8_t> head;
@@ -29,21 +29,21 @@ struct Mp4Value
     uint64_t Size() const { return 16 + head.size() + zeros; }
 };
 
-struct Mp4Item
+struct M4aItem
 {
     std::string type; // four bytes, such as "\xA9nam" or "covr"
-    std::vector<Mp4Value> values;
+    std::vector<M4aValue> values;
 
     uint64_t Size() const
     {
         uint64_t size = 8;
-        for (const Mp4Value& value : values)
+        for (const M4aValue& value : values)
             size += value.Size();
         return size;
     }
 };
 
-inline Mp4Item Mp4Text(const std::string& type, const std::string& text)
+inline M4aItem M4aText(const std::string& type, const std::string& text)
 {
     return {type, {{1, std::vector<uint8_t>(text.begin(), text.end())}}};
 }
@@ -65,7 +65,7 @@ inline void PutHead(std::ostream& out, uint64_t size, const std::string& type)
 
 // Writes `plain` with the items added as `out`.
 inline void WriteM4aWithItems(const std::filesystem::path& plain, const std::filesystem::path& out,
-                              const std::vector<Mp4Item>& items)
+                              const std::vector<M4aItem>& items)
 {
     std::ifstream in(plain, std::ios::binary);
     const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -89,7 +89,7 @@ inline void WriteM4aWithItems(const std::filesystem::path& plain, const std::fil
         << "moov is not last in " << plain;
 
     uint64_t list = 8;
-    for (const Mp4Item& item : items)
+    for (const M4aItem& item : items)
         list += item.Size();
     const uint64_t handler = 33;
     const uint64_t meta = 8 + 4 + handler + list;
@@ -108,10 +108,10 @@ inline void WriteM4aWithItems(const std::filesystem::path& plain, const std::fil
     file.write("\0\0\0\0\0\0\0\0mdirappl\0\0\0\0\0\0\0\0\0", 25);
     detail::PutHead(file, list, "ilst");
     const std::vector<char> zeros(1 << 20, 0);
-    for (const Mp4Item& item : items)
+    for (const M4aItem& item : items)
     {
         detail::PutHead(file, item.Size(), item.type);
-        for (const Mp4Value& value : item.values)
+        for (const M4aValue& value : item.values)
         {
             detail::PutHead(file, value.declaredSize != 0 ? value.declaredSize : value.Size(), "data");
             detail::Put32(file, value.type);
