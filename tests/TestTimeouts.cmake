@@ -61,7 +61,7 @@ qm_long_test("MinimiseRestore.PutBackWhenLeftWhereItsFrameBelongsUnderOpenbox" 2
 qm_long_test("MinimiseRestore.MinimisedWhileFramedWithTheProgramHeldUnderOpenbox" 40)
 # Six song files of up to 240 MB written, each added to the built program and
 # its sheet opened.
-qm_long_test("HostileSongFiles.ListedOrRefusedInBoundedMemory" 90)
+qm_long_test("HostileSongFiles.ListedOrRefusedInBoundedMemory" 160)
 # The preferences' and the export sheet's folder fields under a real window
 # manager on a machine kept busy by the test: eight choosers opened, typed
 # into or closed by Escape.

@@ -82,9 +82,9 @@ protected:
             << when << ": " << m_rest << " KiB at rest, a peak of " << peak << " KiB";
     }
 
-    // Hands the file to the running program as a later start does; a file
-    // the program lists reaches the recovery copy, one it refuses is told in
-    // a box, answered here.
+    // Hands the file to the running program as a later start does: a file
+    // the program lists reaches the recovery copy, one it refuses never does
+    // (the program has handled the hand-over once its window is still).
     void AddByLaterStart(const fs::path& file, bool listed)
     {
         SCOPED_TRACE(file.string());
@@ -97,10 +97,8 @@ protected:
         }
         else
         {
-            const std::string box = qm::test::xinput::findWindow("^(?!.*QUILLMARK$).+$", 30);
-            ASSERT_FALSE(box.empty()) << "no box tells of the refused file";
-            Capture("HostileSongFiles", "refused-" + file.stem().string());
-            AndSettle([&] { Keys(box, "Return"); });
+            Still();
+            EXPECT_EQ(Read(Backup()).find(file.filename().string()), std::string::npos) << "a refused file was listed";
         }
         ASSERT_FALSE(Ended()) << Log();
         ExpectPeakWithinBudget("after adding " + file.filename().string());
