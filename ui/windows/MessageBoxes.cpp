@@ -118,6 +118,13 @@ void DialogAlertWindow::activeWindowStatusChanged()
             if (label == nullptr || !label->isShowing() || label->isBeingEdited())
                 return;
             label->showEditor();
+            // The label's editor makes the label modal, and a modal label
+            // takes a click outside the dialog as the end of its editing, with
+            // no refusal told; left to the dialog's modal state, such a click
+            // is refused as for every dialog, and the editor still ends (its
+            // text kept) when it loses the keyboard.
+            if (label->isCurrentlyModal(false))
+                label->exitModalState(0);
             if (juce::TextEditor* editor = label->getCurrentTextEditor())
             {
                 editor->setEscapeAndReturnKeysConsumed(false);
