@@ -19,7 +19,9 @@ endfunction()
 # the figures given for every format read back, the main window's looks, the
 # menus' looks and the quit with an in-place editor are what they take so.
 qm_long_test("SongListScale.AHundredThousandSongsWithLongPathsSaveAndReloadWhole" 250)
-qm_long_test("EndToEnd.EveryFormatReadsBack" 60)
+# Every format written and read back starts beside the hostile song files
+# test, which writes and reads 420 MB.
+qm_long_test("EndToEnd.EveryFormatReadsBack" 100)
 qm_long_test("EndToEnd.AUserWorksThroughEveryFeature" 80)
 qm_long_test("WmaEncoder.RatesAndBitRatesDecodeBackAligned" 30)
 qm_long_test("CompressedFileWrite.WrittenFilesReadBack" 25)
