@@ -27,6 +27,9 @@ qm_long_test("WmaEncoder.RatesAndBitRatesDecodeBackAligned" 30)
 qm_long_test("CompressedFileWrite.WrittenFilesReadBack" 25)
 # Covers made from gigabytes of pixels and an 8192 x 4320 video encoded.
 qm_long_test("MediaDecoder.OpensNoPictureOrVideoDecoder" 40)
+# Songs cut short in every container, each beside the reference decoder's
+# reading of the same bytes.
+qm_long_test("CutShortSongs.OpenWithTheSamplesTheirBytesHold" 40)
 # Covers of 64 MiB written into an MP3, a WMA and an MP4 file and read back,
 # each with one byte more refused.
 qm_long_test("CoverBudget.EverySourceHoldsTheBudgetAndCopiesOnce" 30)

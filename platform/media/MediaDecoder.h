@@ -56,9 +56,10 @@ enum class MediaChooseResult
 // ID3 reader reads them); after MP3 and raw AAC audio, APEv2, ID3v1,
 // Lyrics3 and ID3v2 tags are cut off, so that no length estimate or seek
 // reads them. An MP4/QuickTime file is walked and checked by our own code
-// before the library sees it: a file whose atoms or sample tables declare
-// more than it holds is refused at once (CannotOpen), and the library reads
-// only the first sound track's description and samples (no other track, no
+// before the library sees it: a file whose sample tables would make the
+// library's index larger than the file pays for is refused at once
+// (CannotOpen), a file cut short opens with the samples it holds, and the
+// library reads only the first sound track's description and samples (no other track, no
 // item list with its covers and texts, no other metadata). Every stream but
 // audio is discarded before the library probes the streams, and the library
 // may open no decoder but its audio decoders: no picture or video decoder

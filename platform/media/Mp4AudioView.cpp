@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <limits>
 #include <optional>
 
 namespace qm::platform
@@ -15,15 +16,25 @@ constexpr int kMaxAtoms = 200000;
 // The largest sample description kept: a real one (codec set-up, channel
 // layout) takes a few hundred bytes, and the demuxer copies its parts whole.
 constexpr int64_t kMaxSampleDescriptionBytes = 1 << 20;
-// What a real file spends at least on each sample its index lists one by
-// one: a 4-byte size entry, or that much of the sample's own data.
+// What a real file spends at least on each entry of the index the demuxer
+// builds: a 4-byte size entry, or that much of the sample's own data.
 constexpr uint64_t kFileBytesPerIndexedSample = 4;
+// Index entries any file may have whatever its size (about 8 MB of index
+// with what the demuxer keeps beside each entry): a song cut short keeps the
+// tables of all its samples while most of their data is gone.
+constexpr uint64_t kIndexEntriesAlwaysAllowed = uint64_t{1} << 18;
+// The fewest samples of one tick each the demuxer puts into one index entry
+// when it indexes a chunk in blocks (a block of 160 for GSM, 1024 or close
+// below for other uncompressed and fixed-size codecs).
+constexpr uint64_t kFewestSamplesPerBlock = 160;
 // An edit list repeats the sample index once per edit: a few edits always,
 // more only while the repeated index stays this small.
 constexpr uint64_t kEditsAlwaysAllowed = 4;
 constexpr uint64_t kMaxEditedEntries = uint64_t{1} << 20;
 // Table entries read in one go where each must be looked at.
 constexpr size_t kEntriesPerRead = 4096;
+// The end of a top-level atom that has no parent.
+constexpr int64_t kNoLimit = std::numeric_limits<int64_t>::max();
 
 constexpr uint32_t Type(const char (&s)[5])
 {
@@ -41,13 +52,18 @@ uint64_t BigEndian64(const uint8_t* p)
     return (uint64_t{BigEndian32(p)} << 32) | BigEndian32(p + 4);
 }
 
-// An atom: its header at `at`, its contents [body, end).
+// An atom: its header at `at`, its contents [body, end). An atom that runs
+// past the end of the file (a file cut short: a download broken off, a copy
+// from a failing card) ends there; `declaredEnd` is where its size says.
 struct Atom
 {
     int64_t at = 0;
     int64_t body = 0;
     int64_t end = 0;
+    int64_t declaredEnd = 0;
     uint32_t type = 0;
+
+    bool cut() const { return declaredEnd > end; }
 
     int64_t bodySize() const { return end - body; }
 };
@@ -56,7 +72,6 @@ struct Atom
 struct SampleTables
 {
     uint64_t sampleCount = 0;
-    uint64_t constantSampleSize = 0; // 0: a size per sample
     uint64_t timeToSampleEntries = 0;
     uint64_t firstSampleDelta = 0;
     uint64_t chunkCount = 0;
@@ -101,49 +116,73 @@ private:
                m_read(at, to, count) == static_cast<int64_t>(count);
     }
 
-    // Reads the atom header at `at`, within [at, limit). False when it does
-    // not fit, or when too many atoms were read.
-    bool readAtom(int64_t at, int64_t limit, bool topLevel, Atom& atom)
+    enum class Header
+    {
+        Read,
+        Cut, // the file ends inside the header, within its parent
+        Bad, // no atom, or too many atoms read
+    };
+
+    // Reads the header of the atom at `at`, whose parent's size says it
+    // ends by `limit` (kNoLimit at the top level). An atom running past the
+    // end of the file ends there; a size of 0 runs to the end of the parent
+    // (of the file at the top level). Bad when its size is less than its
+    // header or more than its parent's, or too many atoms were read.
+    Header readAtom(int64_t at, int64_t limit, Atom& atom)
     {
         if (++m_atoms > kMaxAtoms || limit - at < 8)
-            return false;
+            return Header::Bad;
         uint8_t h[16];
+        if (m_size - at < 8)
+            return Header::Cut;
         if (!readExactly(at, h, 8))
-            return false;
+            return Header::Bad;
         uint64_t size = BigEndian32(h);
         int64_t header = 8;
         if (size == 1)
         {
-            if (limit - at < 16 || !readExactly(at + 8, h + 8, 8))
-                return false;
+            if (limit - at < 16)
+                return Header::Bad;
+            if (m_size - at < 16)
+                return Header::Cut;
+            if (!readExactly(at + 8, h + 8, 8))
+                return Header::Bad;
             size = BigEndian64(h + 8);
             header = 16;
         }
         else if (size == 0)
-        {
-            // To the end of the file: only an atom of the top level.
-            if (!topLevel)
-                return false;
-            size = static_cast<uint64_t>(limit - at);
-        }
+            size = static_cast<uint64_t>((limit == kNoLimit ? m_size : limit) - at);
         if (size < static_cast<uint64_t>(header) || size > static_cast<uint64_t>(limit - at))
-            return false;
+            return Header::Bad;
         atom.at = at;
         atom.body = at + header;
-        atom.end = at + static_cast<int64_t>(size);
+        atom.declaredEnd = at + static_cast<int64_t>(size);
+        atom.end = std::min(atom.declaredEnd, m_size);
         atom.type = BigEndian32(h + 4);
-        return true;
+        return Header::Read;
     }
 
     // Calls each(child) for every atom inside `parent`; false when a child
-    // does not fit or `each` refuses.
+    // does not fit or `each` refuses. Fewer bytes than a header at the end
+    // of the parent are no child (some writers end a list with a zero word;
+    // the demuxer passes over them too). Inside a parent cut short the
+    // children end with the file, a last header cut in two included.
     template <typename Each>
     bool forChildren(const Atom& parent, Each each)
     {
-        for (int64_t at = parent.body; at < parent.end;)
+        for (int64_t at = parent.body; at < parent.end && parent.declaredEnd - at >= 8;)
         {
             Atom child;
-            if (!readAtom(at, parent.end, false, child) || !each(child))
+            switch (readAtom(at, parent.declaredEnd, child))
+            {
+            case Header::Read:
+                break;
+            case Header::Cut:
+                return true;
+            case Header::Bad:
+                return false;
+            }
+            if (!each(child))
                 return false;
             at = child.end;
         }
@@ -198,15 +237,27 @@ private:
             if (m_size - at < 8)
                 break;
             Atom atom;
-            if (!readAtom(at, m_size, true, atom))
+            if (readAtom(at, kNoLimit, atom) != Header::Read)
             {
-                // What follows a complete movie without being an atom is
-                // left out of the view; anything else is refused.
+                // What follows a complete movie without being an atom (or
+                // a header the file ends in) is left out of the view;
+                // anything else is refused.
                 if (!moov || m_atoms > kMaxAtoms)
                     return false;
                 m_view.end = at;
                 m_size = at;
                 break;
+            }
+            // The last atom of a file cut short: the media data ends with
+            // the file, and the movie header is walked as far as it goes.
+            // Of any other atom (a fragment, an index of fragments) nothing
+            // the song needs is in the file: the samples a fragment
+            // describes follow it.
+            if (atom.cut() && atom.type != Type("moov") && atom.type != Type("mdat"))
+            {
+                hide(atom);
+                at = atom.end;
+                continue;
             }
             switch (atom.type)
             {
@@ -215,9 +266,6 @@ private:
                     hide(atom); // the demuxer would take the tracks of every movie header
                 else
                     moov = atom;
-                break;
-            case Type("mdat"):
-                m_mediaBytes += static_cast<uint64_t>(atom.bodySize());
                 break;
             case Type("moof"):
                 fragments.push_back(atom);
@@ -228,6 +276,7 @@ private:
             case Type("sidx"):
                 segmentIndexes.push_back(atom);
                 break;
+            case Type("mdat"):
             case Type("ftyp"):
             case Type("styp"):
             case Type("free"):
@@ -410,7 +459,6 @@ private:
                 uint32_t size = 0;
                 if (c.bodySize() < 12 || !read32(c.body + 4, size) || !countFits(c, 4, size == 0 ? 4 : 0, count))
                     return false;
-                t.constantSampleSize = size;
                 t.sampleCount = count;
                 return true;
             }
@@ -420,7 +468,6 @@ private:
                     (fieldBits != 4 && fieldBits != 8 && fieldBits != 16) || !countFits(c, 4, 0, count) ||
                     (count * fieldBits + 7) / 8 > static_cast<uint64_t>(c.bodySize() - 12))
                     return false;
-                t.constantSampleSize = 0;
                 t.sampleCount = count;
                 return true;
             }
@@ -429,8 +476,10 @@ private:
                 const size_t bytes = c.type == Type("stco") ? 4 : 8;
                 if (!countFits(c, 0, bytes, count))
                     return false;
+                // Offsets past the end of the file are allowed: in a song
+                // cut short those samples are simply not there.
                 t.chunkCount = count;
-                return chunksWithinFile(c.body + 8, count, bytes);
+                return true;
             }
             default:
                 hide(c);
@@ -439,42 +488,35 @@ private:
         });
     }
 
-    // Every chunk offset of the table points into the file.
-    bool chunksWithinFile(int64_t at, uint64_t count, size_t bytes) const
-    {
-        std::vector<uint8_t> block(kEntriesPerRead * bytes);
-        for (uint64_t done = 0; done < count;)
-        {
-            const size_t n = static_cast<size_t>(std::min<uint64_t>(count - done, kEntriesPerRead));
-            if (!readExactly(at + static_cast<int64_t>(done * bytes), block.data(), n * bytes))
-                return false;
-            for (size_t i = 0; i < n; ++i)
-            {
-                const uint8_t* e = block.data() + i * bytes;
-                const uint64_t offset = bytes == 4 ? BigEndian32(e) : BigEndian64(e);
-                if (offset >= static_cast<uint64_t>(m_size))
-                    return false;
-            }
-            done += n;
-        }
-        return true;
-    }
-
-    // The samples the sample-to-chunk table places in the chunks, counted
-    // until they pass `limit`.
-    bool chunkSamplesWithin(const Atom& stsc, uint64_t chunkCount, uint64_t limit) const
+    // The index entries the demuxer makes of chunks of one-tick samples,
+    // from the sample-to-chunk table: each chunk in blocks of at least
+    // kFewestSamplesPerBlock samples. False when the table places more
+    // samples than the track has, or when a run before the last is not what
+    // every writer writes (its first chunk after the run before it, a count
+    // and a description): the demuxer would put the next run's count in its
+    // place, or count a run's chunks backwards, its count wrapping round.
+    bool chunkIndexEntries(const Atom& stsc, uint64_t chunkCount, uint64_t sampleCount, uint64_t& indexEntries) const
     {
         uint32_t entries = 0;
         if (!read32(stsc.body + 4, entries))
             return false;
-        uint64_t total = 0;
+        uint64_t samples = 0;
         uint8_t previous[12] = {};
         bool havePrevious = false;
-        auto add = [&](uint64_t firstChunk, uint64_t nextChunk, uint64_t perChunk) {
-            const uint64_t chunks = nextChunk > firstChunk ? nextChunk - firstChunk : 0;
-            if (perChunk != 0 && chunks > (limit - total) / perChunk)
+        auto add = [&](const uint8_t* run, uint64_t nextChunk, bool last) {
+            const uint64_t firstChunk = BigEndian32(run);
+            uint64_t perChunk = BigEndian32(run + 4);
+            if (last)
+                perChunk = std::max<uint64_t>(perChunk, 1); // as the demuxer mends it
+            else if (perChunk == 0 || BigEndian32(run + 8) == 0)
                 return false;
-            total += chunks * perChunk;
+            if (firstChunk < 1 || nextChunk < firstChunk || (!last && nextChunk == firstChunk))
+                return false;
+            const uint64_t chunks = nextChunk - firstChunk;
+            if (chunks > (sampleCount - samples) / perChunk)
+                return false;
+            samples += chunks * perChunk;
+            indexEntries += chunks * ((perChunk + kFewestSamplesPerBlock - 1) / kFewestSamplesPerBlock);
             return true;
         };
         std::vector<uint8_t> block(kEntriesPerRead * 12);
@@ -486,29 +528,28 @@ private:
             for (size_t i = 0; i < n; ++i)
             {
                 const uint8_t* e = block.data() + i * 12;
-                if (havePrevious && !add(BigEndian32(previous), BigEndian32(e), BigEndian32(previous + 4)))
+                if (havePrevious && !add(previous, BigEndian32(e), false))
                     return false;
                 std::copy(e, e + 12, previous);
                 havePrevious = true;
             }
             done += n;
         }
-        return !havePrevious || add(BigEndian32(previous), chunkCount + 1, BigEndian32(previous + 4));
+        return !havePrevious || chunkCount == 0 || add(previous, chunkCount + 1, true);
     }
 
     bool checkTables(const SampleTables& t)
     {
-        // Samples of a constant size are that many bytes of media data each.
-        if (t.constantSampleSize > 0 && t.sampleCount * t.constantSampleSize > m_mediaBytes)
-            return false;
         // Sound of one tick a sample (uncompressed audio): the demuxer
-        // indexes its chunks in blocks of samples, not each sample, as many
-        // as the sample-to-chunk table places there.
+        // indexes its chunks in blocks of samples, not each sample. Any
+        // other track is indexed sample by sample.
         const bool chunked = t.timeToSampleEntries == 1 && t.firstSampleDelta == 1;
         if (chunked)
         {
-            if (t.sampleToChunk && !chunkSamplesWithin(*t.sampleToChunk, t.chunkCount, t.sampleCount))
+            uint64_t entries = t.chunkCount;
+            if (t.sampleToChunk && !chunkIndexEntries(*t.sampleToChunk, t.chunkCount, t.sampleCount, entries))
                 return false;
+            m_indexedSamples += entries;
         }
         else
             m_indexedSamples += t.sampleCount;
@@ -597,10 +638,11 @@ private:
     }
 
     // The index the demuxer builds for the sound track stays what a real
-    // file of this size needs.
+    // file of this size pays for, or small.
     bool checkSampleCount() const
     {
-        if (m_indexedSamples > static_cast<uint64_t>(m_size) / kFileBytesPerIndexedSample)
+        if (m_indexedSamples >
+            std::max(static_cast<uint64_t>(m_size) / kFileBytesPerIndexedSample, kIndexEntriesAlwaysAllowed))
             return false;
         const uint64_t samples = std::max<uint64_t>(m_indexedSamples, 1);
         return m_edits <= kEditsAlwaysAllowed || m_edits <= kMaxEditedEntries / samples;
@@ -610,7 +652,6 @@ private:
     int64_t m_size;
     Mp4AudioView& m_view;
     int m_atoms = 0;
-    uint64_t m_mediaBytes = 0;
     bool m_soundTrack = false;
     uint32_t m_trackId = 0;
     uint64_t m_indexedSamples = 0;

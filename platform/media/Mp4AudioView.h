@@ -28,14 +28,20 @@ enum class Mp4ViewResult
 {
     Ok,
     NotMp4,  // the bytes do not begin with an MP4 atom
-    Refused, // an MP4 file whose atoms or tables declare more than it holds
+    Refused, // an MP4 file whose tables would cost the demuxer more than the budget
 };
 
 // Walks the atom tree of the `size` bytes `read` gives (only the atoms the
 // audio needs are entered, a fixed few levels deep, at most a bounded number
-// of atoms in all; every size is checked against its parent and the file;
-// a size of 0, to the end of the file, only at the top; bytes after the
-// movie header that are no atom end the view) and makes the view:
+// of atoms in all; no atom may be larger than its parent; a size of 0 runs
+// to the end of its parent; bytes after the movie header that are no atom
+// end the view) and makes the view.
+// A file cut short (a download broken off, a copy from a failing card) is
+// read as every player reads it: the atom the file ends in ends there with
+// all its children; when that is the media data or the movie header, what is
+// there is walked as usual, and any other atom cut short (a fragment, whose
+// samples would follow it, or an index of fragments) is hidden. Chunk offsets
+// past the end are allowed: those samples are simply not in the file.
 // - the sound track is the first track whose handler is 'soun'; every other
 //   track, and the fragments and fragment defaults of other tracks, are
 //   hidden;
@@ -44,13 +50,15 @@ enum class Mp4ViewResult
 //   the movie's user data and metadata (item lists with their covers and
 //   texts) and every other atom the demuxer would load whole are hidden, as
 //   are unknown top-level atoms;
-// - every sample table of the sound track is checked before the demuxer
-//   builds its index from it: entry counts times entry sizes within their
-//   atoms, chunk offsets within the file, a constant sample size times the
-//   sample count within the media data the file holds, the samples of
-//   fragments within their run atoms, and the whole sample count within what
-//   a real file of this size can index (every sample indexed one by one
-//   costs a real file at least 4 bytes: its size entry or its data);
+// - what the demuxer would allocate from the sound track's tables is bounded
+//   before it builds its index: entry counts times entry sizes within their
+//   atoms (the tables the demuxer copies are paid for by the file's bytes),
+//   the samples of fragments within their run atoms, a sample description
+//   of at most 1 MiB, sample-to-chunk runs as every writer writes them where
+//   the demuxer counts chunks in blocks, edits that repeat a small index
+//   only, and the index entries in all within what a real file of this size
+//   pays for (4 bytes of table or data an entry) or a small fixed number
+//   (a song cut short keeps the tables of samples whose data is gone);
 //   otherwise Refused.
 // A file without a sound track gets a view without tracks.
 Mp4ViewResult MakeMp4AudioView(const ByteReader& read, int64_t size, Mp4AudioView& view);

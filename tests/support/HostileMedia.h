@@ -10,6 +10,7 @@
 #include <juce_core/juce_core.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -385,6 +386,15 @@ inline void WriteMp4WithSampleTableBomb(const std::filesystem::path& plain, cons
     WriteMp4(path, boxes);
 }
 
+// The sample tables of the first track; null when there are none.
+inline Mp4Box* Mp4SampleTables(std::vector<Mp4Box>& boxes)
+{
+    Mp4Box* trak = Mp4Moov(boxes).child("trak");
+    Mp4Box* mdia = trak ? trak->child("mdia") : nullptr;
+    Mp4Box* minf = mdia ? mdia->child("minf") : nullptr;
+    return minf ? minf->child("stbl") : nullptr;
+}
+
 // Rewrites the plain MP4's sample-to-chunk table to declare `perChunk`
 // samples in every chunk, and its time-to-sample table to one tick a
 // sample, as uncompressed audio has: the library then indexes each chunk in
@@ -394,9 +404,7 @@ inline void WriteMp4WithChunkSampleBomb(const std::filesystem::path& plain, cons
 {
     using detail::BigEndianWords;
     std::vector<Mp4Box> boxes = ReadMp4(plain);
-    Mp4Box* trak = Mp4Moov(boxes).child("trak");
-    ASSERT_NE(trak, nullptr);
-    Mp4Box* stbl = trak->child("mdia")->child("minf")->child("stbl");
+    Mp4Box* stbl = Mp4SampleTables(boxes);
     ASSERT_NE(stbl, nullptr);
     for (Mp4Box& b : stbl->children)
     {
@@ -406,6 +414,82 @@ inline void WriteMp4WithChunkSampleBomb(const std::filesystem::path& plain, cons
             b.data = BigEndianWords({0, 1, 1, perChunk, 1});
     }
     WriteMp4(path, boxes);
+}
+
+// Rewrites the plain MP4's sound track to one-tick samples of 4 bytes
+// (`samples` of them), in `chunks` chunks, placed by the sample-to-chunk
+// `runs` (first chunk, samples per chunk, description) as they stand: the
+// library indexes such chunks in blocks of samples, counted from the runs.
+inline void WriteMp4WithChunkRuns(const std::filesystem::path& plain, const std::filesystem::path& path,
+                                  std::uint32_t samples, std::uint32_t chunks,
+                                  const std::vector<std::array<std::uint32_t, 3>>& runs)
+{
+    using detail::BigEndianWords;
+    std::vector<Mp4Box> boxes = ReadMp4(plain);
+    Mp4Box* stbl = Mp4SampleTables(boxes);
+    ASSERT_NE(stbl, nullptr);
+    const std::uint32_t firstChunk = detail::ReadBigEndian(stbl->child("stco")->data.data() + 8);
+    for (Mp4Box& b : stbl->children)
+    {
+        if (b.type == "stsz")
+            b.data = BigEndianWords({0, 4, samples});
+        else if (b.type == "stts")
+            b.data = BigEndianWords({0, 1, samples, 1});
+        else if (b.type == "stsc")
+        {
+            b.data = BigEndianWords({0, static_cast<std::uint32_t>(runs.size())});
+            for (const auto& run : runs)
+                for (const std::uint32_t word : run)
+                    detail::AppendBigEndian(b.data, word);
+        }
+        else if (b.type == "stco")
+        {
+            b.data = BigEndianWords({0, chunks});
+            for (std::uint32_t i = 0; i < chunks; ++i)
+                detail::AppendBigEndian(b.data, firstChunk);
+        }
+    }
+    WriteMp4(path, boxes);
+}
+
+// Appends a movie fragment cut short to a fragmented MP4: its track run
+// declares `samples` samples with a size each, and the file ends a few bytes
+// into them, as a download that broke off there would.
+inline void AppendCutMp4Fragment(const std::filesystem::path& fragmented, std::uint32_t samples)
+{
+    const std::vector<std::uint8_t> bytes = ReadBytes(fragmented);
+    std::vector<Mp4Box> boxes;
+    detail::ParseMp4Boxes(bytes.data(), bytes.size(), boxes);
+    std::vector<std::uint8_t> header;
+    for (Mp4Box& moof : boxes)
+    {
+        Mp4Box* traf = moof.type == "moof" ? moof.child("traf") : nullptr;
+        if (Mp4Box* tfhd = traf ? traf->child("tfhd") : nullptr)
+            header = tfhd->data;
+    }
+    ASSERT_FALSE(header.empty()) << fragmented << " has no fragment";
+    const std::uint64_t runBytes = 8 + 8 + 4 * std::uint64_t{samples};
+    const std::uint64_t trafBytes = 8 + (8 + header.size()) + runBytes;
+    const std::uint64_t moofBytes = 8 + 16 + trafBytes;
+    std::vector<std::uint8_t> out;
+    auto box = [&](std::uint64_t size, const char* type) {
+        detail::AppendBigEndian(out, static_cast<std::uint32_t>(size));
+        out.insert(out.end(), type, type + 4);
+    };
+    box(moofBytes, "moof");
+    box(16, "mfhd");
+    detail::AppendBigEndian(out, 0);
+    detail::AppendBigEndian(out, 1000);
+    box(trafBytes, "traf");
+    box(8 + header.size(), "tfhd");
+    out.insert(out.end(), header.begin(), header.end());
+    box(runBytes, "trun");
+    detail::AppendBigEndian(out, 0x200); // a size per sample
+    detail::AppendBigEndian(out, samples);
+    out.resize(out.size() + 64, 0); // the first sizes, then the file ends
+    std::ofstream file(fragmented, std::ios::binary | std::ios::app);
+    file.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
+    ASSERT_TRUE(file.good()) << fragmented;
 }
 
 // Rewrites the first track run of a fragmented MP4 to declare `samples`

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -118,8 +119,13 @@ void expectCheap(const qm::test::ChildCost& cost, int result)
 // looked at: a track of 3,300,000 samples of a constant size in a file of a
 // few kilobytes (about 80 MB of index a track), the same in eight tracks,
 // chunks declaring 4,000,000,000 samples each (indexed in blocks of 1024),
-// and a fragment's run of 50,000,000 samples whose entries take no bytes.
-// Each is refused before the library opens it; a fragmented song opens.
+// 4,000,000,000 samples of one tick in one chunk, a fragment's run of
+// 50,000,000 samples whose entries take no bytes, and sample-to-chunk runs
+// the library mends or counts backwards into tens of millions of blocks
+// (runs without samples that take the next run's 40,000,000; a last run
+// starting past the chunks). Each is refused before the library opens it; a
+// fragmented song opens, and so does one whose last fragment, declaring
+// 50,000,000 samples, is cut short after a few.
 TEST(MediaDecoderBounds, SampleTableBombsAreRefusedAtOnce)
 {
     const auto plain = files().path("plain.m4a");
@@ -131,8 +137,24 @@ TEST(MediaDecoderBounds, SampleTableBombsAreRefusedAtOnce)
         {"bomb1.m4a", [&](const auto& p) { qm::test::WriteMp4WithSampleTableBomb(plain, p, 3300000, 400, 1); }},
         {"bomb8.m4a", [&](const auto& p) { qm::test::WriteMp4WithSampleTableBomb(plain, p, 3300000, 400, 8); }},
         {"chunks.m4a", [&](const auto& p) { qm::test::WriteMp4WithChunkSampleBomb(plain, p, 4000000000u); }},
+        {"one-chunk.m4a",
+         [&](const auto& p) {
+             qm::test::WriteMp4WithChunkRuns(plain, p, 4000000000u, 1, {{1, 4000000000u, 1}});
+         }},
         {"runs.m4a",
          [&](const auto& p) { qm::test::WriteMp4WithFragmentRunBomb(files().path("fragmented.m4a"), p, 50000000); }},
+        {"mended-runs.m4a",
+         [&](const auto& p) {
+             std::vector<std::array<std::uint32_t, 3>> runs;
+             for (std::uint32_t chunk = 1; chunk <= 1000; ++chunk)
+                 runs.push_back({chunk, 0, 1});
+             runs.push_back({1001, 40000000, 1});
+             qm::test::WriteMp4WithChunkRuns(plain, p, 40000000, 1001, runs);
+         }},
+        {"backward-runs.m4a",
+         [&](const auto& p) {
+             qm::test::WriteMp4WithChunkRuns(plain, p, 1000, 2, {{1, 1, 1}, {1061241827u, 4096, 1}});
+         }},
     };
     for (const auto& c : cases)
     {
@@ -147,6 +169,14 @@ TEST(MediaDecoderBounds, SampleTableBombsAreRefusedAtOnce)
     const Decoded whole = decode(plain);
     EXPECT_EQ(fragmented.open, MediaOpenResult::Ok);
     EXPECT_NEAR(static_cast<double>(fragmented.length), static_cast<double>(whole.length), 2048);
+
+    const auto cut = files().path("cut-fragment.m4a");
+    std::filesystem::copy_file(files().path("fragmented.m4a"), cut, std::filesystem::copy_options::overwrite_existing);
+    ASSERT_NO_FATAL_FAILURE(qm::test::AppendCutMp4Fragment(cut, 50000000));
+    expectCheap(openCost(cut), 0);
+    const Decoded cutShort = decode(cut);
+    EXPECT_EQ(cutShort.length, fragmented.length);
+    EXPECT_TRUE(cutShort.samples == fragmented.samples) << "the cut fragment changed the samples";
 }
 
 // Large items in an MP4's item list (a long comment, covers) are not the

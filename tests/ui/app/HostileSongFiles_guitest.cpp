@@ -2,7 +2,8 @@
 // the built program on a later start's command line and opened in its
 // information sheet: sample tables declaring millions of samples (in one
 // track and in eight), 60 MB covers (one and four), a 60 MB comment and a
-// 60 MB APEv2 tag after an MP3's audio. The program lists or refuses each at
+// 60 MB APEv2 tag after an MP3's audio, and a song cut short whose index
+// declares samples that are not in the file. The program lists or refuses each at
 // once and goes on, its peak memory never more than 100 MB over the program
 // at rest (the decoding library believed the sample tables and loaded every
 // cover whole, hundreds of megabytes), and keeps nothing of a cover once its
@@ -53,6 +54,9 @@ protected:
         Make("ffmpeg -v error -y -f lavfi -i sine=frequency=440:duration=3 -ac 2 -c:a aac -b:a 96k ", "plain.m4a");
         Make("ffmpeg -v error -y -f lavfi -i sine=frequency=440:duration=3 -ac 2 -c:a libmp3lame -b:a 128k ",
              "plain.mp3");
+        Make("ffmpeg -v error -y -f lavfi -i sine=frequency=440:duration=3 -ac 2 -c:a aac -b:a 96k "
+             "-movflags +faststart ",
+             "front.m4a");
     }
 
     void Make(const std::string& command, const std::string& name)
@@ -167,6 +171,15 @@ TEST_F(HostileSongFiles, ListedOrRefusedInBoundedMemory)
          [&](const fs::path& p) {
              fs::copy_file(mp3, p);
              qm::test::AppendApeTag(p, 1, k60MB);
+         },
+         true},
+        // A download that broke off: the index at the front, 40 % of the
+        // media data gone.
+        {"cut-short.m4a",
+         [&](const fs::path& p) {
+             std::vector<std::uint8_t> bytes = qm::test::ReadBytes(File("front.m4a"));
+             bytes.resize(bytes.size() * 6 / 10);
+             qm::test::WriteBytes(p, bytes);
          },
          true},
     };
