@@ -30,6 +30,7 @@ qm_long_test("MediaDecoder.OpensNoPictureOrVideoDecoder" 40)
 # Songs cut short in every container, each beside the reference decoder's
 # reading of the same bytes.
 qm_long_test("CutShortSongs.OpenWithTheSamplesTheirBytesHold" 40)
+qm_long_test("MediaDecoder.Mp4LayoutsOfOtherWritersOpen" 30)
 # Covers of 64 MiB written into an MP3, a WMA and an MP4 file and read back,
 # each with one byte more refused.
 qm_long_test("CoverBudget.EverySourceHoldsTheBudgetAndCopiesOnce" 30)

@@ -478,6 +478,58 @@ TEST(MediaDecoder, RefusesWhatItCannotRead)
     EXPECT_EQ(d.chooseAudioStream(1), MediaChooseResult::NoDecoder);
 }
 
+// The MP4 layouts other writers make open, their sound track decoded as the
+// reference decoder decodes it (the song ends where its edit list says, before
+// the encoder's padding, which the reference delivers): QuickTime, 3GP and
+// audiobook brands, chapters (a text track beside the sound), a video track,
+// padding after the movie header, and fragments of every kind.
+TEST(MediaDecoder, Mp4LayoutsOfOtherWritersOpen)
+{
+    auto& f = files();
+    {
+        std::ofstream(f.path("chapters.txt"))
+            << ";FFMETADATA1\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1000\ntitle=One\n"
+               "[CHAPTER]\nTIMEBASE=1/1000\nSTART=1000\nEND=2200\ntitle=Two\n";
+    }
+    const std::string in = "-i " + f.q("src16.wav") + " ";
+    const std::string aac = " -c:a aac -b:a 96k -aac_pns 0 ";
+    const struct
+    {
+        const char* name;
+        std::string options;
+    } layouts[] = {
+        {"quicktime.mov", in + aac + "-f mov"},
+        {"brand.3gp", in + aac + "-f 3gp"},
+        {"chapters.m4b", in + "-i " + f.q("chapters.txt") + " -map 0 -map_chapters 1" + aac},
+        {"video.mp4", "-f lavfi -i color=c=blue:s=64x64:d=2.3 " + in + "-c:v mpeg4" + aac + "-shortest"},
+        {"padded.m4a", in + aac + "-movflags +faststart -moov_size 20000"},
+        {"keyframes.m4a", in + aac + "-movflags frag_keyframe+empty_moov+default_base_moof"},
+        {"every-frame.m4a", in + aac + "-movflags frag_every_frame+empty_moov"},
+        {"sidx.m4a", in + aac + "-movflags dash+global_sidx"},
+        {"smooth.ismv", in + aac + "-f ismv"},
+    };
+    for (const auto& layout : layouts)
+    {
+        SCOPED_TRACE(layout.name);
+        f.sh("ffmpeg -v error -y " + layout.options + " " + f.q(layout.name));
+        const std::string raw = f.path(std::string(layout.name) + ".s32");
+        f.sh("ffmpeg -v error -y -i " + f.q(layout.name) + " -map 0:a:0 -f s32le " + qm::test::shellQuote(raw));
+        auto reference = qm::test::readRawS32(raw, 2);
+
+        MediaDecoder d;
+        ASSERT_EQ(d.open(f.path(layout.name)), MediaOpenResult::Ok);
+        ASSERT_EQ(d.audioStreams().size(), 1u);
+        ASSERT_EQ(d.chooseAudioStream(0), MediaChooseResult::Ok);
+        const auto decoded = decodeAll(d);
+        ASSERT_EQ(decoded[0].size(), d.length());
+        EXPECT_LE(d.length(), reference[0].size());
+        EXPECT_LT(reference[0].size() - std::min<size_t>(d.length(), reference[0].size()), 2048u);
+        for (auto& channel : reference)
+            channel.resize(std::min<size_t>(channel.size(), d.length()));
+        EXPECT_TRUE(decoded == reference) << "the samples differ from the reference";
+    }
+}
+
 // Decoding goes on past a damaged stretch in the middle of a file, and the
 // damage is not reported as a failed read.
 TEST(MediaDecoder, DecodingGoesOnPastDamage)
