@@ -75,3 +75,7 @@ qm_long_test("FolderFields.ReturnInTheChoosersFieldChoosesTheFolderItNames" 25)
 # Five starts under openbox with four cores kept busy, each with a minimise
 # and a restore.
 qm_long_test("MainWindowAtStart.EveryStartUnderOpenboxOnABusyMachine" 60)
+# Two starts of the program under a window manager, each waited for until
+# its window rests.
+qm_long_test("MenuTitleClick.UnderXfwm4" 25)
+qm_long_test("MenuTitleClick.UnderOpenbox" 25)
