@@ -35,7 +35,7 @@ qm_long_test("MediaDecoder.Mp4LayoutsOfOtherWritersOpen" 30)
 # each with one byte more refused.
 qm_long_test("CoverBudget.EverySourceHoldsTheBudgetAndCopiesOnce" 30)
 qm_long_test("MainLooks.WindowNumbersSessionAndDialogs" 50)
-qm_long_test("MenuLooks.MenusShortcutsAndAbout" 40)
+qm_long_test("MenuLooks.MenusShortcutsAndAbout" 45)
 qm_long_test("Actions.AddingSongs" 25)
 # Three starts of the sanitizer-built program, each waited for by its window.
 qm_long_test("Program.StartQuitCrashAndSignals" 30)
@@ -79,3 +79,7 @@ qm_long_test("FolderFields.ReturnInTheChoosersFieldChoosesTheFolderItNames" 25)
 # Five starts under openbox with four cores kept busy, each with a minimise
 # and a restore.
 qm_long_test("MainWindowAtStart.EveryStartUnderOpenboxOnABusyMachine" 60)
+# Two starts of the program under a window manager, each waited for until
+# its window rests.
+qm_long_test("MenuTitleClick.UnderXfwm4" 30)
+qm_long_test("MenuTitleClick.UnderOpenbox" 30)

@@ -4,6 +4,7 @@
 
 #include "app/commands/CommandManager.h"
 #include "tests/session/ScriptedExportSession.h"
+#include "tests/support/DrawnOnScreen.h"
 #include "tests/support/ModalResponder.h"
 #include "tests/support/Screenshots.h"
 #include "tests/support/Waits.h"
@@ -38,12 +39,13 @@ struct Scene final : public qm::test::ExportUiFixture
         const std::string full = name + Suffix();
         qm::test::KeepRender(qm::test::screenshots::snapshot(component, "MainLooks", full), full);
     }
-    void KeepScreen(const std::string& name)
+    juce::File KeepScreen(const std::string& name)
     {
         const std::string full = name + Suffix();
         const juce::File shot = qm::test::screenshots::captureScreen("MainLooks", full);
         if (const char* folder = std::getenv("QM_RENDER_DIR"))
             shot.copyFileTo(juce::File(juce::String(folder)).getChildFile(full + ".png"));
+        return shot;
     }
     using ExportUiFixture::exports;
     using ExportUiFixture::host;
@@ -80,7 +82,14 @@ TEST(MainLooks, WindowNumbersSessionAndDialogs)
             // Pictured once the screen has the menu drawn over a main window
             // that has painted again where the last menu was.
             EXPECT_TRUE(qm::test::PumpUntilScreenStill(qm::test::WholeScreen())) << i;
-            scene.KeepScreen("menu-" + std::to_string(i));
+            // The picture shows the menu: it is open, on the screen as it
+            // paints itself, and still open once pictured.
+            juce::Component* menu = qm::test::OpenMenu();
+            ASSERT_NE(menu, nullptr) << "menu " << i << " closed by itself";
+            ASSERT_TRUE(qm::test::PumpUntilDrawnOnScreen(*menu)) << i;
+            const juce::File shot = scene.KeepScreen("menu-" + std::to_string(i));
+            ASSERT_EQ(qm::test::OpenMenu(), menu) << "menu " << i << " closed while it was pictured";
+            EXPECT_TRUE(qm::test::CaptureShows(shot, *menu)) << i;
             juce::PopupMenu::dismissAllActiveMenus();
             EXPECT_TRUE(qm::test::PumpUntil([&] { return windows() == closed; }, 5)) << i;
             main.repaint();

@@ -1,13 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "app/commands/ActionManagerCommand.h"
+#include "tests/support/DrawnOnScreen.h"
 #include "tests/support/Screenshots.h"
 #include "tests/support/Waits.h"
+#include "tests/support/WindowManager.h"
 #include "tests/support/XInput.h"
 #include "tests/ui/GuiTestHelpers.h"
 #include "tests/ui/UiFixture.h"
+#include "tests/ui/app/ProgramUnderTest.h"
 #include "ui/look/CTVLookAndFeel.h"
 #include "ui/menus/MenuBarManager.h"
 #include "ui/menus/ShortcutKeyEditor.h"
@@ -375,28 +382,38 @@ TEST(MenuLooks, MenusShortcutsAndAbout)
         juce::Component parent;
         parent.setSize(699, 533);
         scene.Show(parent);
+        // The menus are opened as a user opens them: a click on their titles
+        // in a menu bar of the window.
         MenuBarManager bar(nullptr);
+        juce::MenuBarComponent menuBar(&bar);
+        menuBar.setBounds(0, 0, parent.getWidth(), CTVLookAndFeel::kMenuBarHeight);
+        parent.addAndMakeVisible(menuBar);
         const juce::StringArray names = bar.getMenuBarNames();
         for (int i = 0; i < names.size(); ++i)
         {
-            juce::PopupMenu menu = bar.getMenuForIndex(i, names[i]);
-            // A menu open is one more window on the desktop; it is pictured
-            // once the screen has it drawn.
-            const int closed = juce::Desktop::getInstance().getNumComponents();
-            menu.showMenuAsync(juce::PopupMenu::Options().withTargetScreenArea({10 + i * 60, 0, 60, 20}));
-            ASSERT_TRUE(
-                qm::test::PumpUntil([&] { return juce::Desktop::getInstance().getNumComponents() > closed; }, 10))
-                << names[i];
-            ASSERT_TRUE(qm::test::PumpUntilScreenStill(qm::test::WholeScreen())) << names[i];
+            SCOPED_TRACE(names[i].toStdString());
+            juce::Component* title = menuBar.getChildComponent(i);
+            ASSERT_NE(title, nullptr);
+            ASSERT_TRUE(xinput::click(*title, title->getLocalBounds().getCentre()));
+            juce::Component* menu = nullptr;
+            ASSERT_TRUE(qm::test::PumpUntil([&] { return (menu = qm::test::OpenMenu()) != nullptr; }, 10))
+                << "no menu opened";
+            // Pictured once the menu's own area of the screen shows it as it
+            // paints itself; the picture must show it too.
+            ASSERT_TRUE(qm::test::PumpUntilDrawnOnScreen(*menu));
             const std::string name = "menu-" + std::to_string(i) + suffix;
             const juce::File shot = qm::test::screenshots::captureScreen("MenuLooks", name);
+            ASSERT_EQ(qm::test::OpenMenu(), menu) << "the menu closed while it was pictured";
+            EXPECT_TRUE(qm::test::CaptureShows(shot, *menu));
             if (const char* dir = std::getenv("QM_RENDER_DIR"))
                 shot.copyFileTo(juce::File(juce::String(dir)).getChildFile(name + ".png"));
             juce::PopupMenu::dismissAllActiveMenus();
-            ASSERT_TRUE(
-                qm::test::PumpUntil([&] { return juce::Desktop::getInstance().getNumComponents() == closed; }, 10))
-                << names[i];
+            ASSERT_TRUE(qm::test::PumpUntil([&] { return qm::test::OpenMenu() == nullptr; }, 10));
+            // The bar takes the menu's end from a message of its own; a click
+            // before it would close instead of open.
+            qm::test::PumpPosted();
         }
+        parent.removeChildComponent(&menuBar);
         // Each fading window: shown, pictured once its fade-in is over, closed.
         const auto picture = [&](Tavrel::FadingModalWindow* shown, const std::string& name) {
             ASSERT_NE(shown, nullptr) << name;
@@ -411,5 +428,106 @@ TEST(MenuLooks, MenusShortcutsAndAbout)
         CTVAboutWindow::showAboutWindow(&parent);
         picture(ChildOf<CTVAboutWindow>(parent), "about");
     }
+}
+// The first click on a menu title opens the menu, also with the pointer
+// resting where the title comes up (no motion before the click), under
+// openbox and xfwm4. The click asks the window manager to activate the
+// window; xfwm4 answers the first one with a notice of the window's
+// unchanged place, which closed the menu it had opened.
+class MenuTitleClick : public ::testing::Test, protected qm::test::ProgramUnderTest
+{
+protected:
+    // The window's place once it has held it for 1.5 s (the window manager
+    // frames it and the program places it first).
+    juce::Rectangle<int> RestingPlace(const std::string& window)
+    {
+        juce::Rectangle<int> last;
+        auto since = std::chrono::steady_clock::now();
+        const bool rests = qm::test::PumpUntil(
+            [&] {
+                const juce::Rectangle<int> now = qm::test::desktop::clientBounds(window);
+                if (now != last || now.isEmpty())
+                    since = std::chrono::steady_clock::now();
+                last = now;
+                return std::chrono::steady_clock::now() - since >= std::chrono::milliseconds(1500);
+            },
+            30);
+        EXPECT_TRUE(rests) << "the main window did not come to rest; last at " << last.toString();
+        return last;
+    }
+    // The menu windows shown (the framework names them "menu").
+    static std::string ShownMenus()
+    {
+        return qm::test::runCommandOutput("xdotool search --onlyvisible --name '^menu$' 2>/dev/null");
+    }
+    // The point of the File menu's title of a window whose client is there.
+    static juce::Point<int> FileTitle(juce::Rectangle<int> client)
+    {
+        return client.getPosition() + juce::Point<int>(20, CTVLookAndFeel::kMenuBarHeight / 2);
+    }
+    // Two starts under the window manager named; the click comes on the
+    // second.
+    void FirstClickOpensTheMenuUnder(const std::string& name)
+    {
+        SCOPED_TRACE(name);
+        const bool xfwm4 = name == "xfwm4";
+        const char* accessibility = std::getenv("NO_AT_BRIDGE");
+        const qm::test::ScopedEnv noAccessibility{
+            "NO_AT_BRIDGE",
+            xfwm4 ? std::optional<std::string>("1")
+                  : (accessibility != nullptr ? std::optional<std::string>(accessibility) : std::nullopt)};
+        qm::test::desktop::WindowManager manager(xfwm4 ? qm::test::desktop::xfwm4WithoutCompositor()
+                                                       : qm::test::desktop::openboxWithPanel(home.path()),
+                                                 (home.path() / "wm.pid").string());
+        ASSERT_TRUE(manager.ready());
+
+        // A first start tells where the title comes; the pointer waits there
+        // for the second.
+        Start();
+        std::string main = Window();
+        ASSERT_FALSE(main.empty());
+        const juce::Point<int> title = FileTitle(RestingPlace(main));
+        ASSERT_TRUE(QuitByShortcut(main, 40));
+        ASSERT_EQ(Finish(), 0);
+        ASSERT_TRUE(xinput::moveToScreen(title));
+
+        Start();
+        main = Window();
+        ASSERT_FALSE(main.empty());
+        const juce::Point<int> now = FileTitle(RestingPlace(main));
+        // A window that comes elsewhere is clicked where its title is.
+        if (now != title)
+        {
+            ASSERT_TRUE(xinput::moveToScreen(now)) << "the window came at another place";
+        }
+        ASSERT_TRUE(xinput::buttonDown() && xinput::buttonUp());
+        EXPECT_TRUE(qm::test::PumpUntil([] { return !ShownMenus().empty(); }, 20)) << "no menu opened";
+        // It stays open: the notice that closed it came within a tenth of a
+        // second of the click.
+        const auto opened = std::chrono::steady_clock::now();
+        bool closed = false;
+        qm::test::PumpUntil(
+            [&] {
+                closed = ShownMenus().empty();
+                return closed || std::chrono::steady_clock::now() - opened > std::chrono::seconds(3);
+            },
+            10);
+        EXPECT_FALSE(closed) << "the menu closed by itself";
+        if (HasFailure())
+            Capture("MenuTitleClick", name);
+        qm::test::runCommand("xdotool key Escape");
+        ASSERT_TRUE(QuitByShortcut(main, 40));
+        ASSERT_EQ(Finish(), 0);
+    }
+};
+
+TEST_F(MenuTitleClick, UnderXfwm4)
+{
+    FirstClickOpensTheMenuUnder("xfwm4");
+}
+
+TEST_F(MenuTitleClick, UnderOpenbox)
+{
+    FirstClickOpensTheMenuUnder("openbox");
 }
 } // namespace
