@@ -14,6 +14,7 @@
 #include "ui/main/MainComponent.h"
 #include "ui/main/MainComponentCommand.h"
 #include "ui/menus/MenuBarManager.h"
+#include "ui/progress/ExportProgressWindow.h"
 
 // Pictures of the main window in both languages (songs, each menu open, a
 // typed number, a burn's progress window, the dialogs), kept as test
@@ -78,8 +79,12 @@ TEST(MainLooks, WindowNumbersSessionAndDialogs)
             bar->showMenu(i);
             EXPECT_TRUE(qm::test::PumpUntil([&] { return windows() > closed; }, 5)) << i;
             // Pictured once the screen has the menu drawn over a main window
-            // that has painted again where the last menu was.
-            EXPECT_TRUE(qm::test::PumpUntilScreenStill(qm::test::WholeScreen())) << i;
+            // that has painted again where the last menu was: the area of
+            // the two windows (the menu is the newest window).
+            juce::Component* menu = juce::Desktop::getInstance().getComponent(windows() - 1);
+            const juce::Rectangle<int> pictured =
+                menu != nullptr ? main.getScreenBounds().getUnion(menu->getScreenBounds()) : main.getScreenBounds();
+            EXPECT_TRUE(qm::test::PumpUntilScreenStill(pictured)) << i;
             scene.KeepScreen("menu-" + std::to_string(i));
             juce::PopupMenu::dismissAllActiveMenus();
             EXPECT_TRUE(qm::test::PumpUntil([&] { return windows() == closed; }, 5)) << i;
@@ -108,7 +113,11 @@ TEST(MainLooks, WindowNumbersSessionAndDialogs)
         ScriptedExportSession* burn = session.get();
         ASSERT_TRUE(scene.exports->startSession(std::move(session)));
         ASSERT_TRUE(qm::test::PumpUntil([&] { return burn->step == 1; }, 10));
-        EXPECT_TRUE(qm::test::PumpUntilScreenStill(qm::test::WholeScreen()));
+        // Pictured once the progress window is drawn at the step's progress.
+        Tavrel::ExportProgressWindow* progress = main.getMainComponent().getProgressWindow();
+        ASSERT_TRUE(progress != nullptr && progress->getWindow() != nullptr);
+        ASSERT_TRUE(qm::test::PumpUntil([&] { return progress->getWindow()->isShowing(); }, 10));
+        EXPECT_TRUE(qm::test::PumpUntilScreenStill(progress->getWindow()->getScreenBounds()));
         scene.KeepScreen("burn-progress");
         scene.exports->cancelSession();
         ASSERT_TRUE(qm::test::PumpUntil([&] { return scene.exports->getCurrentSessionKind() == 0; }, 10));
