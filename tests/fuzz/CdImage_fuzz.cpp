@@ -19,8 +19,8 @@ using qm::platform::CdDriveRegistry;
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const qm::fuzz::InputFile cue("disc.cue");
-    static const qm::fuzz::InputFile packs(cue, "disc.cdt");
-    static const qm::fuzz::InputFile bin(cue, "disc.bin");
+    static const qm::fuzz::InputFile packs("disc.cdt");
+    static const qm::fuzz::InputFile bin("disc.bin");
     static const std::string cuePath = cue.path();
     // Twenty sectors of samples, whatever the sheet says.
     static const bool binWritten = [] {

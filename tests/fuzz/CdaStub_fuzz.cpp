@@ -22,7 +22,7 @@ namespace
 std::string prepareDisc()
 {
     const qm::fuzz::InputFile cue("disc.cue");
-    const qm::fuzz::InputFile bin(cue, "disc.bin");
+    const qm::fuzz::InputFile bin("disc.bin");
     const std::string sheet = "FILE \"disc.bin\" BINARY\n"
                               "  TRACK 01 AUDIO\n    INDEX 01 00:00:00\n"
                               "  TRACK 02 AUDIO\n    INDEX 01 00:00:10\n"

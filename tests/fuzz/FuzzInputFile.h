@@ -12,30 +12,18 @@
 #include <unistd.h>
 
 #include "engine/audiofile/io/CAudioFileReadBase.h"
+#include "tests/fuzz/FuzzInputFolder.h"
 
 namespace qm::fuzz
 {
-// A file of the given name in a folder made once for the process; on a memory
-// file system when there is one, which keeps the per-input writes off the disk.
+// A file of the given name in the process's input folder (FuzzInputFolder.h),
+// which is removed when the process ends. Names are distinct within a
+// process: files of the same name are the same file.
 class InputFile
 {
 public:
     explicit InputFile(const char* fileName)
-    {
-        std::string pattern =
-            access("/dev/shm", W_OK) == 0 ? "/dev/shm/quillmark-fuzz-XXXXXX" : "/tmp/quillmark-fuzz-XXXXXX";
-        const char* folder = mkdtemp(pattern.data());
-        if (folder == nullptr)
-            std::abort();
-        m_folder = folder;
-        m_path = m_folder + "/" + fileName;
-        m_widePath.assign(m_path.begin(), m_path.end());
-    }
-
-    // A file of the given name in the same folder as `besides`.
-    InputFile(const InputFile& besides, const char* fileName)
-        : m_folder(besides.m_folder),
-          m_path(m_folder + "/" + fileName),
+        : m_path(inputFolder() + "/" + fileName),
           m_widePath(m_path.begin(), m_path.end())
     {
     }
@@ -62,7 +50,6 @@ public:
     const std::string& path() const { return m_path; }
 
 private:
-    std::string m_folder;
     std::string m_path;
     std::u16string m_widePath;
 };

@@ -5,6 +5,7 @@
 // explores from these seeds.
 
 #include <algorithm>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -14,13 +15,39 @@
 #include <string>
 #include <vector>
 
+#include "tests/fuzz/FuzzInputFolder.h"
 #include "tests/fuzz/FuzzMemoryWatch.h"
+
+// gcc says AddressSanitizer is on by __SANITIZE_ADDRESS__, clang only by
+// __has_feature(address_sanitizer).
+#if defined(__SANITIZE_ADDRESS__)
+#define QM_FUZZ_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QM_FUZZ_ASAN 1
+#endif
+#endif
+
+#if defined(QM_FUZZ_ASAN)
+// Called by the sanitizers once a report has been printed, before the
+// process ends (an abort follows with abort_on_error).
+extern "C" void __sanitizer_set_death_callback(void (*callback)(void));
+#endif
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size);
 
 namespace
 {
 constexpr double kMiB = 1 << 20;
+
+// A failed check of a target aborts: the input folder goes first, then the
+// abort takes its default course (a core, the status the test runner sees).
+void removeFolderAndAbort(int signal)
+{
+    qm::fuzz::removeInputFolder();
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -39,6 +66,12 @@ int main(int argc, char** argv)
             inputs.emplace_back(argv[i]);
     }
     std::sort(inputs.begin(), inputs.end());
+    // A run that fails leaves no input folder behind either; a normal end
+    // removes it at exit.
+    std::signal(SIGABRT, &removeFolderAndAbort);
+#if defined(QM_FUZZ_ASAN)
+    __sanitizer_set_death_callback(&qm::fuzz::removeInputFolder);
+#endif
     if (inputs.empty())
     {
         std::fprintf(stderr, "no seed inputs given\n");

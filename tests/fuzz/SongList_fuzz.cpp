@@ -61,7 +61,7 @@ void expectSameTexts(const TrackInfo& read, const TrackInfo& reread)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     static const qm::fuzz::InputFile input("list.qmpl");
-    static const qm::fuzz::InputFile saved(input, "saved.qmpl");
+    static const qm::fuzz::InputFile saved("saved.qmpl");
     input.write(data, size);
     const auto streamRead = qm::test::compareStreamWithWholeParse(juce::File(input.path()));
     if (streamRead == qm::test::StreamAgainstWhole::Differs)

@@ -99,6 +99,9 @@ public:
     // Only modal windows the test accepts are answered; others (an open
     // sheet, a session's progress window) are waited past.
     void acceptOnly(std::function<bool(juce::Component&)> accept) { m_accept = std::move(accept); }
+    // For a window that must not come (answered so that nothing hangs when
+    // it does): no deadline for its coming, however long the test runs.
+    void mayNeverCome() { m_mayNeverCome = true; }
 
     bool answered() const { return m_answered; }
     bool timedOut() const { return m_timedOut; }
@@ -172,7 +175,7 @@ private:
         juce::Component* modal = juce::Component::getCurrentlyModalComponent();
         if (modal == nullptr || !modal->isShowing() || (m_accept && !m_accept(*modal)))
         {
-            if (std::chrono::steady_clock::now() > m_deadline)
+            if (!m_mayNeverCome && std::chrono::steady_clock::now() > m_deadline)
             {
                 stopTimer();
                 m_timedOut = true;
@@ -253,6 +256,7 @@ private:
     std::chrono::steady_clock::duration m_limit;
     std::chrono::steady_clock::time_point m_deadline;
     std::function<bool(juce::Component&)> m_accept;
+    bool m_mayNeverCome = false;
     juce::Component::SafePointer<juce::Component> m_window;
     std::string m_key;
     bool m_hold = false;

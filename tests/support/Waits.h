@@ -2,8 +2,9 @@
 
 // Waits of the GUI tests on what the user interface has done rather than on
 // time: fades and slides that have ended, a number of ticks of the message
-// loop's timers, and a part of the screen that has stopped changing. Each
-// returns false after a generous deadline, for the test to fail with its own
+// loop's timers, and a window's area of the screen that has stopped
+// changing. Each returns false after a generous deadline (about three times
+// what a loaded two-core machine takes), for the test to fail with its own
 // message. Message thread.
 
 #include <gtest/gtest.h>
@@ -189,7 +190,10 @@ inline juce::Image ScreenPicture(juce::Rectangle<int> area)
 // done between the captures. `before` is a `shown` of an earlier wait (the
 // pictures seen at rest); empty: no change is needed. For pictures, and for
 // points of another program's window that only take clicks once its sheet
-// has slid in.
+// has slid in. The area is that of the window waited for (or pictured):
+// other windows may animate on purpose for as long as they like (a song's
+// converting icon, a meter, a progress bar), so the whole screen need never
+// come to rest.
 inline bool PumpUntilScreenStill(juce::Rectangle<int> area, const std::string& before = {}, int seconds = 30,
                                  std::string* shown = nullptr)
 {
@@ -239,7 +243,7 @@ inline bool PumpUntilScreenStill(juce::Rectangle<int> area, const std::string& b
     return still;
 }
 
-// The whole screen of the test's X server.
+// The whole screen of the test's X server (to picture, not to wait on).
 inline juce::Rectangle<int> WholeScreen()
 {
     return juce::Desktop::getInstance().getDisplays().getTotalBounds(true);

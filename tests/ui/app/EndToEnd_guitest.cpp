@@ -282,7 +282,10 @@ TEST_F(EndToEnd, AUserWorksThroughEveryFeature)
     ASSERT_TRUE(qm::test::PumpUntil([&] { return fs::exists(cue); }, 120)) << Log();
     const std::string progress = Window("Burn Disc");
     ASSERT_FALSE(progress.empty());
-    EXPECT_TRUE(qm::test::PumpUntilScreenStill(qm::test::WholeScreen()));
+    // Pictured once the progress window has come to rest with the question:
+    // its own area, as the song rows' converting icons beside it go on
+    // turning while the question waits.
+    EXPECT_TRUE(qm::test::PumpUntilScreenStill(WindowBounds(progress)));
     Step("11-burn-again-question");
     EXPECT_TRUE(qm::test::PumpUntil(
         [&] {

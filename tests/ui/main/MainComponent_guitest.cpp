@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "app/commands/ActionManagerCommand.h"
@@ -435,18 +436,24 @@ TEST_F(Main, AQuitAfterTheBurnAsksNothingAboutBurning)
     auto isProgressWindow = [this](juce::Component& modal) {
         return component->getProgressWindow() != nullptr && &modal == component->getProgressWindow()->getWindow();
     };
-    // Any other box is a question the quit should not have asked.
+    // Any other box is a question the quit should not have asked. None
+    // should come, however long the test takes: it has no deadline.
     bool askedAboutBurning = false;
     ModalResponder other([&](juce::Component& modal, ModalResponder& self) {
         askedAboutBurning = true;
         ModalResponder::pressButton("No")(modal, self);
     });
     other.acceptOnly([&](juce::Component& modal) { return !isProgressWindow(modal); });
+    other.mayNeverCome();
     double shown = -1.0;
-    ModalResponder question([&](juce::Component&, ModalResponder&) {
+    juce::Rectangle<int> windowArea;
+    std::string atTheQuestion;
+    ModalResponder question([&](juce::Component& modal, ModalResponder&) {
         shown = component->getProgressWindow()->getProgress();
-        // Pictured once the screen has the question drawn.
-        EXPECT_TRUE(qm::test::PumpUntilScreenStill(qm::test::WholeScreen()));
+        // Pictured once the progress window has the question drawn (the
+        // window's own area: the rest of the screen is not pictured).
+        windowArea = modal.getScreenBounds();
+        EXPECT_TRUE(qm::test::PumpUntilScreenStill(windowArea, {}, 30, &atTheQuestion));
         (void)qm::test::screenshots::captureScreen("BurnQuit", "at-the-question");
         component->quitSafely();
     });
@@ -455,8 +462,9 @@ TEST_F(Main, AQuitAfterTheBurnAsksNothingAboutBurning)
         auto* burn = dynamic_cast<Tavrel::DiscBurnProgressWindow*>(component->getProgressWindow());
         return isProgressWindow(modal) && burn != nullptr && burn->getButtonRow().isShowing();
     });
-    // The answer waits for a still screen, which takes long on a loaded
-    // machine: the session's end is waited for only once it has come.
+    // The answer waits for the window to be drawn, which takes long on a
+    // loaded machine: the session's end is waited for only once it has
+    // come.
     ASSERT_TRUE(qm::test::PumpUntil([&] { return question.answered() || question.timedOut(); }, 60));
     ASSERT_TRUE(question.answered());
     ASSERT_TRUE(SessionEnded());
@@ -464,8 +472,9 @@ TEST_F(Main, AQuitAfterTheBurnAsksNothingAboutBurning)
     EXPECT_FALSE(askedAboutBurning);
     EXPECT_EQ(answer.load(), 0) << "the question answered No";
     EXPECT_EQ(shown, 1.0) << "the finished burn's bar reads 100 %";
-    // The whole screen once the window has gone: nothing of it stays behind.
-    EXPECT_TRUE(qm::test::PumpUntilScreenStill(qm::test::WholeScreen()));
+    // The screen once the window has gone: where it was has been drawn
+    // again, and nothing of it stays behind.
+    EXPECT_TRUE(qm::test::PumpUntilScreenStill(windowArea, atTheQuestion));
     (void)qm::test::screenshots::captureScreen("BurnQuit", "after-the-burn");
     host->SetQuitAfterSession(false);
 }

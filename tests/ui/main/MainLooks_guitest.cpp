@@ -15,6 +15,7 @@
 #include "ui/main/MainComponent.h"
 #include "ui/main/MainComponentCommand.h"
 #include "ui/menus/MenuBarManager.h"
+#include "ui/progress/ExportProgressWindow.h"
 
 // Pictures of the main window in both languages (songs, each menu open, a
 // typed number, a burn's progress window, the dialogs), kept as test
@@ -80,12 +81,12 @@ TEST(MainLooks, WindowNumbersSessionAndDialogs)
             bar->showMenu(i);
             EXPECT_TRUE(qm::test::PumpUntil([&] { return windows() > closed; }, 5)) << i;
             // Pictured once the screen has the menu drawn over a main window
-            // that has painted again where the last menu was.
-            EXPECT_TRUE(qm::test::PumpUntilScreenStill(qm::test::WholeScreen())) << i;
-            // The picture shows the menu: it is open, on the screen as it
-            // paints itself, and still open once pictured.
+            // that has painted again where the last menu was: the area of
+            // the two windows. The picture shows the menu: it is open, on the
+            // screen as it paints itself, and still open once pictured.
             juce::Component* menu = qm::test::OpenMenu();
             ASSERT_NE(menu, nullptr) << "menu " << i << " closed by itself";
+            EXPECT_TRUE(qm::test::PumpUntilScreenStill(main.getScreenBounds().getUnion(menu->getScreenBounds()))) << i;
             ASSERT_TRUE(qm::test::PumpUntilDrawnOnScreen(*menu)) << i;
             const juce::File shot = scene.KeepScreen("menu-" + std::to_string(i));
             ASSERT_EQ(qm::test::OpenMenu(), menu) << "menu " << i << " closed while it was pictured";
@@ -117,7 +118,11 @@ TEST(MainLooks, WindowNumbersSessionAndDialogs)
         ScriptedExportSession* burn = session.get();
         ASSERT_TRUE(scene.exports->startSession(std::move(session)));
         ASSERT_TRUE(qm::test::PumpUntil([&] { return burn->step == 1; }, 10));
-        EXPECT_TRUE(qm::test::PumpUntilScreenStill(qm::test::WholeScreen()));
+        // Pictured once the progress window is drawn at the step's progress.
+        Tavrel::ExportProgressWindow* progress = main.getMainComponent().getProgressWindow();
+        ASSERT_TRUE(progress != nullptr && progress->getWindow() != nullptr);
+        ASSERT_TRUE(qm::test::PumpUntil([&] { return progress->getWindow()->isShowing(); }, 10));
+        EXPECT_TRUE(qm::test::PumpUntilScreenStill(progress->getWindow()->getScreenBounds()));
         scene.KeepScreen("burn-progress");
         scene.exports->cancelSession();
         ASSERT_TRUE(qm::test::PumpUntil([&] { return scene.exports->getCurrentSessionKind() == 0; }, 10));
