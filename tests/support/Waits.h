@@ -145,10 +145,12 @@ inline std::string ScreenDigest(juce::Rectangle<int> area)
     const char* display = std::getenv("DISPLAY");
     const std::string input = std::string(display != nullptr ? display : ":0") + "+" + std::to_string(area.getX()) +
                               "," + std::to_string(area.getY());
+    // Without the probe of the input's frames ffmpeg takes its one picture
+    // in half the time or less, which every wait on the screen repeats.
     const std::string digest =
-        runCommandOutput("ffmpeg -loglevel error -f x11grab -video_size " + std::to_string(area.getWidth()) + "x" +
-                         std::to_string(area.getHeight()) + " -i " + shellQuote(input) +
-                         " -frames:v 1 -f rawvideo - 2>/dev/null | md5sum");
+        runCommandOutput("ffmpeg -loglevel error -probesize 32 -analyzeduration 0 -f x11grab -video_size " +
+                         std::to_string(area.getWidth()) + "x" + std::to_string(area.getHeight()) + " -i " +
+                         shellQuote(input) + " -frames:v 1 -f rawvideo - 2>/dev/null | md5sum");
     // The digest of nothing: no picture came.
     return digest.rfind("d41d8cd98f00b204e9800998ecf8427e", 0) == 0 ? std::string() : digest;
 }
