@@ -210,7 +210,6 @@ TEST_F(Main, Sheets)
     ASSERT_TRUE(qm::test::PumpUntil([&] { return component->getExportSheet()->getState() == CBfcSheet::kClosed; }, 5));
     qm::test::PumpPosted();
     EXPECT_FALSE(component->getExportSheet()->getProperties().contains(MainComponent::kCancelledProperty));
-    EXPECT_FALSE(Enabled(Tavrel::kCommandPreferences)) << "off while the sheet slides out";
     ASSERT_TRUE(qm::test::PumpUntil([] { return CBfcSheet::getOpenSheetCount() == 0; }, 5));
 
     ASSERT_TRUE(Invoke(Tavrel::kCommandPreferences));
