@@ -51,6 +51,11 @@ qm_long_test("DialogsUnderWindowManagersInJapanese.EscapeOnTheSaveQuestionAnswer
 qm_long_test("HostilePictures.AsCoversOfMp3FilesOnALaterStartsCommandLine" 130)
 qm_long_test("HostilePictures.AsPictureFilesOfSongsInASongList" 60)
 qm_long_test("Quit.WhileTheStartOfABurnAsksItsQuestion" 25)
+# Ten export sheets opened by real keys and closed, with four threads spinning
+# beside them.
+qm_long_test("Main.ASheetSlidingInKeepsTheCommandsOff" 30)
+# Three starts of the sanitizer-built program, each quit as a sheet slides in.
+qm_long_test("Quit.WhileASheetSlidesIn" 30)
 # The program under a real window manager, each dialog clicked around and
 # closed; the burn sheet's test burns onto an image target.
 qm_long_test("DesktopWindows.BurnSheetUnderOpenbox" 25)

@@ -369,6 +369,9 @@ bool MainComponent::isActionBlocked(juce::CommandID id)
 {
     if (id == kCommandUsersGuide || id == kCommandQuitSafely)
         return false;
+    // A sheet counts from the moment it is asked for until its slide-out has
+    // ended: a command run while its picture slides would open its window
+    // over the sheet.
     if (CBfcSheet::getOpenSheetCount() > 0)
         return true;
     return dynamic_cast<juce::Label*>(juce::Component::getCurrentlyModalComponent()) != nullptr;
@@ -463,6 +466,13 @@ void MainComponent::sheetClosed(CBfcSheet* sheet)
     if (sheet == nullptr || (sheet != m_exportSheet.get() && sheet != m_burnSheet.get()))
         return;
     sheet->getProperties().remove(kCancelledProperty);
+    if (CommandManager* commands = CommandManager::GetStoredInstance())
+        commands->commandStatusChanged();
+}
+
+void MainComponent::sheetGone(CBfcSheet*)
+{
+    // The commands come back only now that the sheet's slide-out has ended.
     if (CommandManager* commands = CommandManager::GetStoredInstance())
         commands->commandStatusChanged();
 }

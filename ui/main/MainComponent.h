@@ -78,6 +78,7 @@ public:
 
     bool isActionBlocked(juce::CommandID commandId) override;
     void sheetClosed(CBfcSheet* sheet) override;
+    void sheetGone(CBfcSheet* sheet) override;
     void labelTextChanged(juce::Label* label) override;
 
     void exportSessionStarted(ExportSession* session) override;

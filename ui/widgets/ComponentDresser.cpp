@@ -18,11 +18,10 @@ void fadeIn(juce::Component* component, int fadeMs, int verticalTravel, float st
 {
     if (!isUsable(component))
         return;
-    auto& properties = component->getProperties();
-    if (static_cast<bool>(properties[kFadingInProperty]))
+    if (static_cast<bool>(component->getProperties()[kFadingInProperty]))
         return;
-    properties.set(kFadingInProperty, true);
-    // The proxy owns itself: it deletes itself when the fade has ended.
+    // The proxy owns itself: it deletes itself when the fade has ended or the
+    // component is deleted, whichever comes first.
     new FadeInProxyComponent(*component, fadeMs, verticalTravel, startScale);
 }
 

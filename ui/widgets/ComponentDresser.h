@@ -20,7 +20,8 @@ inline constexpr const char* kFadingInProperty = "isCurrentlyFadingIn";
 // Hides the component and shows a snapshot of it in its place that fades in
 // over fadeMs milliseconds, starting verticalTravel pixels above its place and
 // at startScale; at the end the component itself is shown again. A component
-// that is already fading in is left alone.
+// that is already fading in is left alone. The snapshot goes when the fade
+// ends or when the component is deleted, whichever comes first.
 void fadeIn(juce::Component* component, int fadeMs, int verticalTravel, float startScale);
 
 // Lays a layer of the colour over the whole component and fades it out over

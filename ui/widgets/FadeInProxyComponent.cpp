@@ -3,9 +3,13 @@
 #include "ui/widgets/ComponentDresser.h"
 
 #include <cmath>
+#include <utility>
 
-FadeInProxyComponent::FadeInProxyComponent(juce::Component& target, int fadeMs, int verticalTravel, float startScale)
-    : m_target(&target)
+FadeInProxyComponent::FadeInProxyComponent(juce::Component& target, int fadeMs, int verticalTravel, float startScale,
+                                           std::function<void()> onEnd)
+    : m_target(&target),
+      m_onEnd(std::move(onEnd)),
+      m_ownsItself(m_onEnd == nullptr)
 {
     // A length below one millisecond would divide by zero; such a fade ends
     // on its first tick that sees time pass.
@@ -23,7 +27,12 @@ FadeInProxyComponent::FadeInProxyComponent(juce::Component& target, int fadeMs, 
     if (auto* parent = target.getParentComponent())
         parent->addChildComponent(this, -1);
     toFront(false);
-    target.setVisible(false);
+    target.getProperties().set(qm::ComponentDresser::kFadingInProperty, true);
+    if (m_ownsItself)
+    {
+        target.addComponentListener(this);
+        target.setVisible(false);
+    }
 
     m_alpha = 0.0f;
     m_alphaPerMs = 1.0f / length;
@@ -41,6 +50,15 @@ FadeInProxyComponent::FadeInProxyComponent(juce::Component& target, int fadeMs, 
 FadeInProxyComponent::~FadeInProxyComponent()
 {
     stopTimer();
+    if (auto* target = m_target.getComponent(); target != nullptr && m_ownsItself)
+        target->removeComponentListener(this);
+}
+
+void FadeInProxyComponent::componentBeingDeleted(juce::Component& component)
+{
+    // Only a proxy that owns itself listens: it has nothing left to stand for.
+    if (&component == m_target.getComponent())
+        delete this;
 }
 
 void FadeInProxyComponent::paint(juce::Graphics& g)
@@ -89,11 +107,23 @@ void FadeInProxyComponent::finish()
 {
     stopTimer();
     setVisible(false);
-    if (auto* target = m_target.getComponent())
-        target->setVisible(true);
     if (auto* parent = getParentComponent())
         parent->removeChildComponent(this);
+    if (!m_ownsItself)
+    {
+        if (auto* target = m_target.getComponent())
+            target->getProperties().set(qm::ComponentDresser::kFadingInProperty, "0");
+        // The callback may delete this proxy: it runs from a copy, last.
+        const std::function<void()> onEnd = m_onEnd;
+        onEnd();
+        return;
+    }
 
+    if (auto* target = m_target.getComponent())
+    {
+        target->removeComponentListener(this);
+        target->setVisible(true);
+    }
     // Showing the target may have run code that deleted it.
     if (auto* target = m_target.getComponent())
     {

@@ -2,21 +2,36 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
+
 // Stands in for a component while it fades in: shows a snapshot of it,
 // growing more opaque (and, with a travel or a start scale, moving and
-// growing) on every timer tick. When it has become fully opaque it shows the
-// target again and deletes itself. Made by qm::ComponentDresser::fadeIn.
-class FadeInProxyComponent final : public juce::Component, private juce::Timer
+// growing) on every timer tick. The target's kFadingInProperty is true while
+// the proxy runs and "0" once its fade has ended. Message thread only.
+//
+// Two ways to own one:
+// - Made without an end callback (as qm::ComponentDresser::fadeIn makes it),
+//   the proxy owns itself: it hides the target, shows it again when the fade
+//   has ended and then deletes itself. It also goes at once when the target
+//   is deleted, so a fade cut short by a quit (its timer never fires again
+//   once the loop stops) is deleted with the component it stands for.
+// - Made with an end callback, it belongs to its maker, who deletes it at the
+//   latest with the target: it leaves the target's visibility alone (its
+//   maker keeps the target out of sight as it likes), and when the fade has
+//   ended it hides itself and calls the callback, which may delete it.
+class FadeInProxyComponent final : public juce::Component, private juce::Timer, private juce::ComponentListener
 {
 public:
-    FadeInProxyComponent(juce::Component& target, int fadeMs, int verticalTravel, float startScale);
+    FadeInProxyComponent(juce::Component& target, int fadeMs, int verticalTravel, float startScale,
+                         std::function<void()> onEnd = {});
     ~FadeInProxyComponent() override;
 
     void paint(juce::Graphics& g) override;
 
     // One step of the fade at the millisecond counter value now; the timer
-    // calls it with the real counter. When the fade ends the proxy is deleted,
-    // so the caller must not touch it afterwards.
+    // calls it with the real counter. When the fade ends a proxy that owns
+    // itself is deleted, and an owned one calls its end callback, which may
+    // delete it: the caller must not touch it afterwards.
     void advanceTo(juce::uint32 now);
 
     float getAlpha() const { return m_alpha; }
@@ -24,9 +39,13 @@ public:
 
 private:
     void timerCallback() override;
+    void componentBeingDeleted(juce::Component& component) override;
     void finish();
 
     juce::Component::SafePointer<juce::Component> m_target;
+    // Empty for a proxy that owns itself.
+    std::function<void()> m_onEnd;
+    bool m_ownsItself = true;
     juce::Image m_snapshot;
     int m_snapshotWidth = 0;
     int m_snapshotHeight = 0;

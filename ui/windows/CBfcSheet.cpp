@@ -1,25 +1,25 @@
 #include "ui/windows/CBfcSheet.h"
 
-#include "ui/widgets/ComponentDresser.h"
+#include "ui/widgets/FadeInProxyComponent.h"
 
 namespace
 {
 constexpr int kSlideMs = 300;
 } // namespace
 
-CBfcSheet::CBfcSheet()
-    : m_shadower(juce::DropShadow(juce::Colours::black.withAlpha(0.5f), 10, {1, 5}))
-{
-    m_shadower.setOwner(this);
-}
+CBfcSheet::CBfcSheet() = default;
 
 CBfcSheet::~CBfcSheet()
 {
-    // A sheet deleted while open must not leave the count raised: the
+    // The picture goes with the sheet, also when a quit came in the middle
+    // of the slide-in and the picture's timer will never fire again.
+    m_slideIn.reset();
+    auto& animator = juce::Desktop::getInstance().getAnimator();
+    animator.removeChangeListener(this);
+    // A sheet deleted while up must not leave the count raised: the
     // program's commands would stay blocked for the rest of the run.
-    if (m_state == kOpen)
-        --s_openSheetCount;
-    juce::Desktop::getInstance().getAnimator().cancelAnimation(this, false);
+    setUp(false);
+    animator.cancelAnimation(this, false);
 }
 
 bool CBfcSheet::open()
@@ -30,33 +30,54 @@ bool CBfcSheet::open()
 
     // The slide-out of the last close may still run; it would move, fade and
     // hide the sheet again when it ends. It leaves the sheet transparent, too.
-    juce::Desktop::getInstance().getAnimator().cancelAnimation(this, false);
+    auto& animator = juce::Desktop::getInstance().getAnimator();
+    animator.removeChangeListener(this);
+    animator.cancelAnimation(this, false);
     setAlpha(1.0f);
+    setUp(true);
 
     const int areaWidth = getParentComponent() != nullptr
                               ? getParentComponent()->getWidth()
                               : juce::Desktop::getInstance().getDisplays().getTotalBounds(true).getWidth();
     setTopLeftPosition((areaWidth - getWidth()) / 2, 0);
 
-    if (!(isVisible() && juce::Component::getCurrentlyModalComponent() == this))
-        enterModalState(true, nullptr, false);
+    // Modal now, before a box the program may raise while the sheet slides
+    // in: such a box is then modal above the sheet. The keyboard focus waits
+    // for the end of the slide.
+    if (!isCurrentlyModal(false))
+        enterModalState(false, nullptr, false);
 
     m_state = kOpening;
-    qm::ComponentDresser::fadeIn(this, kSlideMs, getHeight(), 1.0f);
+    m_shadower.reset();
+    m_slideIn = std::make_unique<FadeInProxyComponent>(*this, kSlideMs, getHeight(), 1.0f, [this] { slideInEnded(); });
+    // The picture is taken: the sheet itself stays visible, and so modal, but
+    // shows nothing and takes no click, key or shortcut until it is in place.
+    getInterceptsMouseClicks(m_interceptsClicks, m_childrenInterceptClicks);
+    m_enabled = isEnabled();
+    setInterceptsMouseClicks(false, false);
+    setEnabled(false);
+    setAlpha(0.0f);
     return true;
 }
 
-void CBfcSheet::visibilityChanged()
+void CBfcSheet::slideInEnded()
 {
-    if (!isVisible() || m_state != kOpening)
-        return;
+    m_slideIn.reset();
+    setEnabled(m_enabled);
+    setInterceptsMouseClicks(m_interceptsClicks, m_childrenInterceptClicks);
+    setAlpha(1.0f);
     m_state = kOpen;
-    ++s_openSheetCount;
-    // The framework ends the modal state of a component that is hidden, and
-    // the slide-in hides the sheet behind its moving image: take it up again.
+    m_shadower =
+        std::make_unique<juce::DropShadower>(juce::DropShadow(juce::Colours::black.withAlpha(0.5f), 10, {1, 5}));
+    m_shadower->setOwner(this);
+    // The framework ends the modal state of a component that stops showing
+    // (its window minimised meanwhile): take it up again.
     if (!isCurrentlyModal(false))
-        enterModalState(true, nullptr, false);
-    grabKeyboardFocus();
+        enterModalState(false, nullptr, false);
+    // Under a box raised meanwhile the sheet waits: the framework gives the
+    // focus to the foremost modal component when the box goes.
+    if (juce::Component::getCurrentlyModalComponent() == this)
+        grabKeyboardFocus();
     sheetDidOpen();
     CallListeners([this](CBfcSheetListener& listener) { listener.sheetOpened(this); });
 }
@@ -69,14 +90,33 @@ bool CBfcSheet::close()
     m_state = kClosed;
     {
         const juce::MessageManagerLock lock;
-        juce::Desktop::getInstance().getAnimator().animateComponent(this, getBounds().translated(0, -getHeight()), 0.0f,
-                                                                    kSlideMs, true, 1.0, 1.0);
+        auto& animator = juce::Desktop::getInstance().getAnimator();
+        animator.animateComponent(this, getBounds().translated(0, -getHeight()), 0.0f, kSlideMs, true, 1.0, 1.0);
+        // The sheet stays up until its slide-out has ended.
+        animator.addChangeListener(this);
     }
     exitModalState(0);
-    --s_openSheetCount;
     sheetDidClose();
     CallListeners([this](CBfcSheetListener& listener) { listener.sheetClosed(this); });
     return true;
+}
+
+void CBfcSheet::changeListenerCallback(juce::ChangeBroadcaster*)
+{
+    auto& animator = juce::Desktop::getInstance().getAnimator();
+    if (m_state != kClosed || !m_up || animator.isAnimating(this))
+        return;
+    animator.removeChangeListener(this);
+    setUp(false);
+    CallListeners([this](CBfcSheetListener& listener) { listener.sheetGone(this); });
+}
+
+void CBfcSheet::setUp(bool up)
+{
+    if (m_up == up)
+        return;
+    m_up = up;
+    s_openSheetCount += up ? 1 : -1;
 }
 
 bool CBfcSheet::canModalEventBeSentToComponent(const juce::Component* target)

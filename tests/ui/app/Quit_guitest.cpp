@@ -9,9 +9,9 @@
 
 // The built program quits while an in-place editor of the song list is open
 // and holds the keyboard focus: by Ctrl+Q, by the window's close message and
-// by SIGTERM; and while the start of a burn asks its question. Each ends with
-// status 0 and the normal-quit mark, so the next start asks no crash
-// question.
+// by SIGTERM; while the start of a burn asks its question; and while a sheet
+// slides in. Each ends with status 0 and the normal-quit mark, so the next
+// start asks no crash question.
 namespace
 {
 namespace fs = std::filesystem;
@@ -173,6 +173,27 @@ TEST_F(Quit, WhileTheStartOfABurnAsksItsQuestion)
         EXPECT_EQ(NormalQuit(), 1);
         EXPECT_EQ(Log().find("Sanitizer"), std::string::npos) << Log();
         EXPECT_FALSE(fs::exists(burned.string() + ".cue")) << "nothing was burned";
+    }
+}
+
+// A quit while the export sheet slides in: the slide's picture goes with the
+// sheet when the program ends, so the sanitizer finds nothing left behind.
+// Both keys go in one burst, so the quit comes within the slide's 0.3 s.
+TEST_F(Quit, WhileASheetSlidesIn)
+{
+    const fs::path song = home.path() / "song.wav";
+    qm::test::WriteWav(song, 44100, 2, 44100, false, [](int, int) { return 0.1f; });
+    for (int round = 0; round < 3; ++round)
+    {
+        SCOPED_TRACE(round);
+        Start(qm::test::shellQuote(song.string()));
+        const std::string window = Window("[^ ]+\\.qmpl\\*? - QUILLMARK");
+        ASSERT_FALSE(window.empty()) << Log();
+        ASSERT_TRUE(BackupHas(song.string()));
+        Keys(window, "ctrl+shift+e ctrl+q");
+        EXPECT_EQ(FinishOrKill(), 0) << Log();
+        EXPECT_EQ(NormalQuit(), 1);
+        EXPECT_EQ(Log().find("Sanitizer"), std::string::npos) << Log();
     }
 }
 } // namespace

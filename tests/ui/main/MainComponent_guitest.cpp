@@ -7,8 +7,11 @@
 
 #include "app/commands/ActionManagerCommand.h"
 #include "tests/session/ScriptedExportSession.h"
+#include "tests/support/BusyCores.h"
 #include "tests/support/ModalResponder.h"
+#include "tests/support/ModalStack.h"
 #include "tests/support/Screenshots.h"
+#include "tests/support/ScriptedUiServices.h"
 #include "tests/support/Waits.h"
 #include "tests/support/XInput.h"
 #include "tests/ui/export/ExportUiFixture.h"
@@ -19,6 +22,7 @@
 #include "ui/preferences/PreferencesSheet.h"
 #include "ui/progress/ExportProgressWindow.h"
 #include "ui/songlist/CTVLayerList.h"
+#include "ui/widgets/FadeInProxyComponent.h"
 
 using qm::test::ModalResponder;
 using Tavrel::MainComponent;
@@ -76,12 +80,15 @@ protected:
         commands->setFirstCommandTarget(actions.get());
         component.reset();
     }
+    // Closes the open sheets and waits until their slide-outs have ended
+    // (the commands are off until then).
     void closeSheets()
     {
         for (juce::Component* child : component->getChildren())
             if (auto* sheet = dynamic_cast<CBfcSheet*>(child);
                 sheet != nullptr && sheet->getState() == CBfcSheet::kOpen)
                 sheet->close();
+        EXPECT_TRUE(qm::test::PumpUntil([] { return CBfcSheet::getOpenSheetCount() == 0; }, 5));
         qm::test::PumpPosted();
     }
     bool Enabled(juce::CommandID id)
@@ -204,6 +211,7 @@ TEST_F(Main, Sheets)
     ASSERT_TRUE(qm::test::PumpUntil([&] { return component->getExportSheet()->getState() == CBfcSheet::kClosed; }, 5));
     qm::test::PumpPosted();
     EXPECT_FALSE(component->getExportSheet()->getProperties().contains(MainComponent::kCancelledProperty));
+    ASSERT_TRUE(qm::test::PumpUntil([] { return CBfcSheet::getOpenSheetCount() == 0; }, 5));
 
     ASSERT_TRUE(Invoke(Tavrel::kCommandPreferences));
     ASSERT_TRUE(OpenedAndCounted(component->getPreferencesSheet()));
@@ -220,6 +228,82 @@ TEST_F(Main, Sheets)
     EXPECT_EQ(responder.seen().title, "Error");
     EXPECT_EQ(responder.seen().message, "Cannot find any recordable CD/DVD drives.");
     EXPECT_EQ(component->getDiscBurnSheet(), nullptr);
+}
+
+// A sheet keeps the commands off from its first frame: the keyboard's Open
+// Songlist, pressed while the export sheet slides in (about 0.15 s after
+// Export, on busy cores), asks nothing and opens nothing; the sheet stays the
+// foremost modal component. A quit in the middle of the slide-in or of the
+// slide-out deletes the slide's picture with the main component.
+TEST_F(Main, ASheetSlidingInKeepsTheCommandsOff)
+{
+    qm::test::ScriptedUiServices services;
+    Named({"one"});
+    ASSERT_TRUE(xinput::focus(*component));
+    qm::test::BusyCores busy(4);
+
+    // The export sheet's state when Open Songlist reached the main component.
+    struct KeyWatch final : juce::KeyListener
+    {
+        bool keyPressed(const juce::KeyPress& key, juce::Component*) override
+        {
+            if (key == juce::KeyPress('o', juce::ModifierKeys::ctrlModifier | juce::ModifierKeys::shiftModifier, 0))
+                seen = main->getExportSheet() != nullptr ? main->getExportSheet()->getState() : CBfcSheet::kClosed;
+            return false;
+        }
+        MainComponent* main = nullptr;
+        int seen = -1;
+    } watch;
+    watch.main = component.get();
+    component->addKeyListener(&watch);
+    int sliding = 0;
+    for (int round = 0; round < 10 && !HasFailure(); ++round)
+    {
+        SCOPED_TRACE(round);
+        watch.seen = -1;
+        ASSERT_TRUE(xinput::focusWindow(*window));
+        // One sender for both keys, so the pause between them is the
+        // server's and not the time taken to start a sender.
+        qm::test::runCommand("xdotool key --clearmodifiers ctrl+shift+e sleep 0.15 key --clearmodifiers ctrl+shift+o "
+                             ">/dev/null 2>&1 &");
+        ASSERT_TRUE(qm::test::PumpUntil([&] { return watch.seen >= 0; }, 10)) << "the keys never came";
+        sliding += watch.seen == CBfcSheet::kOpening ? 1 : 0;
+        EXPECT_TRUE(services.calls.empty()) << "Open Songlist ran: " << services.calls.front().kind;
+        EXPECT_EQ(juce::Component::getCurrentlyModalComponent(), component->getExportSheet())
+            << qm::test::DescribeModalStack();
+        ASSERT_TRUE(OpenedAndCounted(component->getExportSheet()));
+        closeSheets();
+    }
+    component->removeKeyListener(&watch);
+    // The loop can be held up long enough for the slide to end before the
+    // second key is read; most of the keys come while the sheet slides in.
+    EXPECT_GT(sliding, 0) << "Open Songlist never came while the sheet slid in";
+
+    for (const bool slidingOut : {false, true})
+    {
+        SCOPED_TRACE(slidingOut ? "quit while sliding out" : "quit while sliding in");
+        ASSERT_TRUE(Invoke(Tavrel::kCommandExport));
+        if (slidingOut)
+        {
+            ASSERT_TRUE(OpenedAndCounted(component->getExportSheet()));
+            ASSERT_TRUE(component->getExportSheet()->close());
+        }
+        // The slide-in's picture, or the slide-out's: in the sheet's place
+        // while the sheet itself is hidden.
+        juce::Array<juce::Component::SafePointer<juce::Component>> pictures;
+        for (juce::Component* child : component->getChildren())
+            if (dynamic_cast<FadeInProxyComponent*>(child) != nullptr ||
+                (slidingOut && dynamic_cast<CBfcSheet*>(child) == nullptr && child->isVisible() &&
+                 child->getBounds() == component->getExportSheet()->getBounds()))
+                pictures.add(child);
+        ASSERT_FALSE(pictures.isEmpty());
+        Drop();
+        for (const auto& picture : pictures)
+            EXPECT_EQ(picture.getComponent(), nullptr);
+        EXPECT_EQ(CBfcSheet::getOpenSheetCount(), 0);
+        EXPECT_FALSE(juce::Desktop::getInstance().getAnimator().isAnimating());
+        Make();
+    }
 }
 
 // Typed song numbers with real keys.

@@ -229,7 +229,7 @@ TEST_F(SessionProgress, ASheetKeepsTheMainWindowsButtonsAway)
     sheet.setSize(360, 200);
     main.addChildComponent(sheet);
     ASSERT_TRUE(sheet.open());
-    ASSERT_TRUE(qm::test::PumpUntil([&] { return CBfcSheet::getOpenSheetCount() == 1; }, 5));
+    ASSERT_TRUE(qm::test::PumpUntil([&] { return sheet.getState() == CBfcSheet::kOpen; }, 5));
     progress->show();
     juce::AlertWindow box("Box", "Message", juce::MessageBoxIconType::NoIcon);
     EXPECT_FALSE(progress->canModalEventBeSentToComponent(&behind, progress->getWindow()));
@@ -237,6 +237,7 @@ TEST_F(SessionProgress, ASheetKeepsTheMainWindowsButtonsAway)
     ASSERT_TRUE(xinput::click(behind, {50, 15}));
     EXPECT_EQ(clicks, 0);
     ASSERT_TRUE(sheet.close());
+    ASSERT_TRUE(qm::test::PumpUntil([&] { return CBfcSheet::getOpenSheetCount() == 0; }, 5));
     EXPECT_TRUE(progress->canModalEventBeSentToComponent(&behind, progress->getWindow()));
     progress.reset();
 }

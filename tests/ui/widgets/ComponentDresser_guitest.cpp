@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "tests/ui/GuiTestHelpers.h"
 #include "ui/widgets/ComponentDresser.h"
 #include "ui/widgets/FadeInProxyComponent.h"
@@ -118,9 +120,11 @@ TEST_F(FadeFixture, TargetDeletedDuringTheFadeAndZeroLength)
         doomed.setBounds(0, 0, 20, 20);
         parent.addChildComponent(doomed);
         qm::ComponentDresser::fadeIn(&doomed, 100, 10, 0.5f);
+        ASSERT_EQ(ProxiesIn(parent).size(), 1u);
     }
-    ASSERT_EQ(ProxiesIn(parent).size(), 1u);
-    ASSERT_TRUE(PumpUntil([&] { return ProxiesIn(parent).empty(); }));
+    // Gone with its component, with no turn of the loop: a quit in the middle
+    // of a fade leaves no snapshot behind.
+    EXPECT_TRUE(ProxiesIn(parent).empty());
 
     // A fade of no length ends on its first tick that sees time pass.
     qm::ComponentDresser::fadeIn(&target, 0, 10, 1.0f);
@@ -131,6 +135,31 @@ TEST_F(FadeFixture, TargetDeletedDuringTheFadeAndZeroLength)
     EXPECT_TRUE(target.isVisible());
 
     qm::ComponentDresser::fadeIn(nullptr, 100, 0, 1.0f);
+}
+
+// A proxy with an end callback belongs to its maker: the target stays as it
+// is, and the callback may delete the proxy.
+TEST_F(FadeFixture, AnOwnedProxyLeavesTheTargetAloneAndItsOwnerDeletesItAtTheEnd)
+{
+    target.setVisible(true);
+    int ends = 0;
+    std::unique_ptr<FadeInProxyComponent> proxy;
+    proxy = std::make_unique<FadeInProxyComponent>(target, 100, 20, 1.0f, [&] {
+        ++ends;
+        proxy.reset();
+    });
+    EXPECT_TRUE(target.isVisible());
+    EXPECT_TRUE(IsFadingIn(target));
+    EXPECT_EQ(ProxiesIn(parent).size(), 1u);
+    proxy->advanceTo(1000);
+    proxy->advanceTo(1099);
+    EXPECT_EQ(ends, 0);
+    proxy->advanceTo(1100);
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(proxy, nullptr);
+    EXPECT_TRUE(ProxiesIn(parent).empty());
+    EXPECT_FALSE(IsFadingIn(target));
+    EXPECT_TRUE(target.isVisible());
 }
 
 TEST(Flash, LaysAFadingLayerOverAVisibleComponentOnly)
