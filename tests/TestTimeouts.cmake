@@ -82,7 +82,7 @@ qm_long_test("FolderChoosersInJapanese.TakeATypedPathAndEscapeUnderOpenbox" 45)
 qm_long_test("FolderChoosersInJapanese.TakeATypedPathAndEscapeUnderXfwm4" 45)
 qm_long_test("FolderFields.ReturnInTheChoosersFieldChoosesTheFolderItNames" 25)
 # Five starts under openbox, and five under xfwm4, with four cores kept busy
-# and the window manager at the lowest priority, each with a minimise and a
+# and the window manager at a low priority on the program's core, each with a minimise and a
 # restore.
 qm_long_test("MainWindowAtStart.EveryStartUnderOpenboxOnABusyMachine" 60)
 qm_long_test("MainWindowAtStart.EveryStartUnderXfwm4OnABusyMachine" 60)
