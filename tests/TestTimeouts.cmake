@@ -23,6 +23,9 @@ qm_long_test("SongListScale.AHundredThousandSongsWithLongPathsSaveAndReloadWhole
 # test, which writes and reads 420 MB.
 qm_long_test("EndToEnd.EveryFormatReadsBack" 100)
 qm_long_test("EndToEnd.AUserWorksThroughEveryFeature" 80)
+# The quit after a burn: a burn onto an image target, its question and a quit
+# (27 to 58 s on two cores with four busy loops beside them).
+qm_long_test("Main.AQuitAfterTheBurnAsksNothingAboutBurning" 50)
 qm_long_test("WmaEncoder.RatesAndBitRatesDecodeBackAligned" 30)
 qm_long_test("CompressedFileWrite.WrittenFilesReadBack" 25)
 # Covers made from gigabytes of pixels and an 8192 x 4320 video encoded.
