@@ -142,6 +142,8 @@ TEST_F(DiscBurnSheetTest, BurnOntoABlankTarget)
     ASSERT_TRUE(open.open());
     ASSERT_TRUE(qm::test::PumpUntil([&] { return open.getShownDiscCount() == 1; }, 10));
     EXPECT_EQ(open.getShownDisc(0)->title, "Round Trip");
+    // Its buttons answer once it has slid in, as a user meets them.
+    ASSERT_TRUE(qm::test::PumpUntil([&] { return open.getState() == CBfcSheet::kOpen; }, 10));
     open.getTable().selectRow(0);
     open.getOpenButton().triggerClick();
     ASSERT_TRUE(qm::test::PumpUntil([&] { return host->GetTrackCount() == 4; }, 20));
