@@ -37,7 +37,10 @@ qm_long_test("MediaDecoder.Mp4LayoutsOfOtherWritersOpen" 30)
 # Covers of 64 MiB written into an MP3, a WMA and an MP4 file and read back,
 # each with one byte more refused.
 qm_long_test("CoverBudget.EverySourceHoldsTheBudgetAndCopiesOnce" 30)
-qm_long_test("MainLooks.WindowNumbersSessionAndDialogs" 50)
+# The main window's looks wait for each pictured window's own area to be
+# drawn and at rest, in two languages, a capture of the screen each check
+# (135 s at the head of a run on eight cores; 243 s on two busy cores).
+qm_long_test("MainLooks.WindowNumbersSessionAndDialogs" 100)
 qm_long_test("MenuLooks.MenusShortcutsAndAbout" 45)
 qm_long_test("Actions.AddingSongs" 25)
 # Three starts of the sanitizer-built program, each waited for by its window.
