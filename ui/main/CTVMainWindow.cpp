@@ -18,8 +18,6 @@
 #include "platform/x11/WindowName.h"
 #include "platform/x11/WindowSizeHints.h"
 
-#include <algorithm>
-
 namespace
 {
 constexpr const char* kWidthValue = "MainWindowWidth";
@@ -427,10 +425,10 @@ void CTVMainWindow::keepRestingPlace()
         juce::Desktop::getInstance().getDisplays().physicalToLogical(juce::Point<int>(read->x, read->y));
     if (!placeIsOwn(now))
     {
-        // Not yet seen where the program placed it, or back at a place it had
-        // before: where the window manager first framed it, or that place
-        // read by the framework and sent again. Left to the restore watch
-        // (with the tries it has left), which puts the window back.
+        // Not yet seen where the program placed it: where the window manager
+        // first framed it, or that place read back by the framework and sent
+        // again. Left to the restore watch (with the tries it has left), which
+        // puts the window back.
         watchRestore(false);
         return;
     }
@@ -474,47 +472,13 @@ bool CTVMainWindow::atFrameOfRestingPlace(juce::Point<int> now) const
 
 bool CTVMainWindow::placeIsOwn(juce::Point<int> now)
 {
-    if (now == m_restingPlace.getPosition() && m_placedWithFrame)
-    {
-        m_placeTaken = true;
+    if (!m_placedWithFrame || m_placeTaken)
         return true;
-    }
     // A drag the framework has followed is the user's, wherever it goes.
-    if (m_placeTaken && now == getPosition() &&
-        juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown())
-        return true;
-    if (!m_placeTaken)
-    {
-        // Where the window was before it was first seen at the program's
-        // place: the window manager's first framing and what the framework
-        // read meanwhile. The framework may send such a place back as a move
-        // later (it sends its idea of the place when it first draws the
-        // window), so it is remembered also after the window has settled.
-        noteUnchosenPlace(now);
-        noteUnchosenPlace(getPosition());
-        if (!m_placedWithFrame)
-            return true;
-        if (now == getPosition() && juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown())
-        {
-            m_placeTaken = true;
-            return true;
-        }
-        return false;
-    }
-    return std::find(m_unchosenPlaces.begin(), m_unchosenPlaces.end(), now) == m_unchosenPlaces.end();
-}
-
-void CTVMainWindow::noteUnchosenPlace(juce::Point<int> place)
-{
-    if (place == m_restingPlace.getPosition() ||
-        std::find(m_unchosenPlaces.begin(), m_unchosenPlaces.end(), place) != m_unchosenPlaces.end())
-        return;
-    // A handful at most: the window's first place, the window manager's
-    // first framing, and places read while the window manager still moved
-    // the window.
-    if (m_unchosenPlaces.size() >= kUnchosenPlacesKept)
-        m_unchosenPlaces.erase(m_unchosenPlaces.begin());
-    m_unchosenPlaces.push_back(place);
+    if (now == m_restingPlace.getPosition() ||
+        (now == getPosition() && juce::ModifierKeys::getCurrentModifiersRealtime().isAnyMouseButtonDown()))
+        m_placeTaken = true;
+    return m_placeTaken;
 }
 
 void CTVMainWindow::watchRestore(bool freshTries)

@@ -7,7 +7,6 @@
 #include <functional>
 #include <memory>
 #include <optional>
-#include <vector>
 
 class CTVHost;
 
@@ -115,13 +114,9 @@ private:
     // window is too, is the window's own: not before the window has been
     // seen where the program placed it with its frame (the window manager's
     // first framing, or that place read back and sent again by the
-    // framework, is no place anybody chose), unless the user drags it there;
-    // nor, after that, a place the window had before it was first seen
-    // there, unless dragged there. Notes the window seen at its place.
+    // framework, is no place anybody chose), unless the user drags it there.
+    // Notes the window seen at its place.
     bool placeIsOwn(juce::Point<int> now);
-    // Remembers a place the window had before it was first seen where the
-    // program placed it (not the place it rests at).
-    void noteUnchosenPlace(juce::Point<int> place);
     // Moves the window back to where it rested: the framework's move, and
     // the same place asked for once more as the client's own (a window
     // manager may ignore the first when it moves by exactly the frame).
@@ -170,16 +165,6 @@ private:
     // or the user has dragged it since: from then on a place it settles at is
     // taken as its own (a move the user made).
     bool m_placeTaken = false;
-    // The places the window had before it was first seen where the program
-    // placed it: the framework reads the window's place from the server at
-    // each event, also while the window manager still holds the window at
-    // its first framing (the program's move sent, not yet made), and sends
-    // its idea of the place back as a move when it first draws the window.
-    // The window manager then makes the program's move and that one after
-    // it: a window seen at its place and then settled at one of these was
-    // moved by nobody's choice, and is put back.
-    std::vector<juce::Point<int>> m_unchosenPlaces;
-    static constexpr std::size_t kUnchosenPlacesKept = 8;
     bool m_keepingPlace = false;
     struct RestoreWatch : juce::Timer
     {
