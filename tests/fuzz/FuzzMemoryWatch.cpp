@@ -4,17 +4,8 @@
 #include <cstddef>
 #include <cstdio>
 
+#include "tests/fuzz/FuzzAsan.h"
 #include "tests/fuzz/FuzzMemoryBudget.h"
-
-// gcc says AddressSanitizer is on by __SANITIZE_ADDRESS__, clang only by
-// __has_feature(address_sanitizer).
-#if defined(__SANITIZE_ADDRESS__)
-#define QM_FUZZ_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QM_FUZZ_ASAN 1
-#endif
-#endif
 
 #if defined(QM_FUZZ_ASAN)
 // The sanitizer's allocator calls these on every allocation and release.

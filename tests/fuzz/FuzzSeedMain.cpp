@@ -15,18 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/fuzz/FuzzAsan.h"
 #include "tests/fuzz/FuzzInputFolder.h"
 #include "tests/fuzz/FuzzMemoryWatch.h"
-
-// gcc says AddressSanitizer is on by __SANITIZE_ADDRESS__, clang only by
-// __has_feature(address_sanitizer).
-#if defined(__SANITIZE_ADDRESS__)
-#define QM_FUZZ_ASAN 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define QM_FUZZ_ASAN 1
-#endif
-#endif
 
 #if defined(QM_FUZZ_ASAN)
 // Called by the sanitizers once a report has been printed, before the
