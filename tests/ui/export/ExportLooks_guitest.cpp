@@ -89,6 +89,8 @@ TEST(ExportLooks, Pictures)
                 scene.Keep(scene.Snap(modal), "options-dialog");
                 qm::test::ModalResponder::pressButton(CBJXResource::GetString("Button_Cancel"))(modal, self);
             });
+            // The open sheet is modal too: only the dialog above it is answered.
+            responder.acceptOnly([&](juce::Component& modal) { return &modal != &sheet; });
             sheet.getEditButton().triggerClick();
             ASSERT_TRUE(qm::test::PumpUntil([&] { return responder.answered(); }, 10));
             qm::test::PumpPosted();

@@ -222,6 +222,8 @@ TEST_F(ExportSheetTest, TheOptionsDialog)
         EXPECT_EQ(sheet->getOptionsDisplay().getValueLabel(1).getText(), Text("Export_Normalize_Each"));
         qm::test::ModalResponder::pressButton(Text("Button_Cancel"))(modal, self);
     });
+    // The open sheet is modal too: only the dialog above it is answered.
+    responder.acceptOnly([&](juce::Component& modal) { return &modal != sheet.get(); });
     sheet->getEditButton().triggerClick();
     ASSERT_TRUE(qm::test::PumpUntil([&] { return responder.answered(); }, 10));
     qm::test::PumpPosted();
