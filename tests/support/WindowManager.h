@@ -21,7 +21,9 @@ using qm::test::runCommandOutput;
 // A window manager running in the test's X server for the test's length, on
 // a session bus of its own (xfwm4 keeps its settings there). Its process id
 // is kept in the file so that it can be asked to end (SIGTERM); its bus ends
-// with it.
+// with it. The bus listens in the pid file's folder (the test's own), not in
+// the system's temporary folder: the bus daemon, ended with the session, leaves
+// its socket file behind, and the test's folder goes with everything in it.
 class WindowManager
 {
 public:
@@ -32,7 +34,9 @@ public:
         // left its marks on the root window: without them, the new one is
         // ready once it has announced itself.
         runCommandOutput("xprop -root -remove _NET_SUPPORTING_WM_CHECK -remove _NET_WORKAREA 2>/dev/null");
-        const std::string line = "exec dbus-run-session -- sh -c 'echo $$ > " + pidFile + "; exec " + commandLine + "'";
+        const std::string busConfig = writeBusConfig(std::filesystem::path(pidFile).parent_path());
+        const std::string line = "exec dbus-run-session --config-file=" + shellQuote(busConfig) +
+                                 " -- sh -c 'echo $$ > " + pidFile + "; exec " + commandLine + "'";
         m_started = m_process.start(juce::StringArray{"/bin/sh", "-c", juce::String(line)}, 0);
         // Ready once it has announced itself on the root window.
         m_ready =
@@ -58,6 +62,21 @@ public:
     bool ready() const { return m_ready; }
 
 private:
+    // A session bus as the system's own, but listening in the folder.
+    static std::string writeBusConfig(const std::filesystem::path& folder)
+    {
+        const std::string config = (folder / "session-bus.conf").string();
+        std::ofstream(config) << "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
+                                 " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
+                                 "<busconfig><type>session</type><keep_umask/>"
+                                 "<listen>unix:dir="
+                              << folder.string()
+                              << "</listen><auth>EXTERNAL</auth><standard_session_servicedirs/>"
+                                 "<policy context=\"default\"><allow send_destination=\"*\" eavesdrop=\"true\"/>"
+                                 "<allow eavesdrop=\"true\"/><allow own=\"*\"/></policy></busconfig>\n";
+        return config;
+    }
+
     std::string m_quit;
     juce::ChildProcess m_process;
     bool m_started = false;

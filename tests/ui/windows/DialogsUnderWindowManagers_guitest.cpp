@@ -230,6 +230,6 @@ TEST_F(DialogsUnderWindowManagers, FirstChooserTakesTypingUnderXfwm4)
     });
     juce::File chosen;
     EXPECT_TRUE(dialogs->browseForSaveAsFile(chosen));
-    EXPECT_EQ(chosen, lists.getChildFile("typed.qmpl"));
+    EXPECT_EQ(chosen.getFullPathName(), lists.getChildFile("typed.qmpl").getFullPathName());
 }
 } // namespace
