@@ -109,9 +109,34 @@ inline bool SamePicture(const juce::Image& a, const juce::Image& b)
 // a row, with two ticks of a 40 ms timer between each (every animation
 // timer of the framework's controls, 30 ms and more often, has fired at
 // least once between two pictures): a progress bar that has reached its
-// value, a list that has laid out its rows.
+// value, a list that has laid out its rows. A text field's blinking caret
+// never rests: the carets inside are hidden while the pictures are compared
+// and shown again afterwards (on a slow machine every picture can meet the
+// caret in another phase).
 inline bool PumpUntilPictureStill(juce::Component& component, int seconds = 10)
 {
+    std::vector<juce::Component::SafePointer<juce::TextEditor>> carets;
+    std::function<void(juce::Component&)> hideCarets = [&](juce::Component& c) {
+        if (auto* editor = dynamic_cast<juce::TextEditor*>(&c); editor != nullptr && editor->isCaretVisible())
+        {
+            editor->setCaretVisible(false);
+            carets.emplace_back(editor);
+        }
+        for (juce::Component* child : c.getChildren())
+            hideCarets(*child);
+    };
+    hideCarets(component);
+    const struct ShowCarets
+    {
+        std::vector<juce::Component::SafePointer<juce::TextEditor>>& editors;
+        ~ShowCarets()
+        {
+            for (auto& editor : editors)
+                if (editor != nullptr)
+                    editor->setCaretVisible(true);
+        }
+    } showCarets{carets};
+
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     juce::Image last;
     int same = 0;

@@ -111,11 +111,28 @@ TEST_F(SongListRow, Renaming)
     ASSERT_TRUE(qm::test::PumpTimerTicks(CTVListItem::kRenameDelayMs, 3));
     EXPECT_FALSE(Editing(1)) << "a first click opens no editor";
 
-    Click(1, CTVListItem::kNameLabel, {}, kOnName);
-    ASSERT_TRUE(Row(1)->isRenameArmed());
-    ASSERT_TRUE(xinput::moveTo(*Row(1), LabelPoint(1, CTVListItem::kNameLabel, kOnName + 4)));
-    ASSERT_TRUE(qm::test::PumpTimerTicks(CTVListItem::kRenameDelayMs, 3));
-    EXPECT_FALSE(Editing(1)) << "moving 4 px disarms the rename";
+    // Moving 4 px disarms the rename. A busy machine can hand the move over
+    // only after the rename delay, when the editor has rightly opened: such a
+    // round is put back and tried again.
+    bool moved = false;
+    for (int round = 0; round < 5 && !moved; ++round)
+    {
+        Click(1, CTVListItem::kNameLabel, {}, kOnName);
+        ASSERT_TRUE(Row(1)->isRenameArmed());
+        ASSERT_TRUE(xinput::moveTo(*Row(1), LabelPoint(1, CTVListItem::kNameLabel, kOnName + 4)));
+        if (Editing(1))
+        {
+            Row(1)->getLabel(CTVListItem::kNameLabel).hideEditor(true);
+            // The next click must not make a double-click with this one.
+            ASSERT_TRUE(qm::test::PumpTimerTicks(juce::MouseEvent::getDoubleClickTimeout(), 1));
+            continue;
+        }
+        moved = true;
+        EXPECT_FALSE(Row(1)->isRenameArmed()) << "moving 4 px disarms the rename";
+        ASSERT_TRUE(qm::test::PumpTimerTicks(CTVListItem::kRenameDelayMs, 3));
+        EXPECT_FALSE(Editing(1)) << "moving 4 px disarms the rename";
+    }
+    ASSERT_TRUE(moved) << "in five rounds the move never came within the rename delay";
 
     Click(1, CTVListItem::kNameLabel, {}, kOnName);
     ASSERT_TRUE(qm::test::PumpUntil([&] { return Editing(1); }, 2));
