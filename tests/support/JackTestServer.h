@@ -19,6 +19,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <mutex>
 #include <poll.h>
@@ -397,8 +398,14 @@ protected:
             ::close(m_turn); // gives the turn to the next run
             m_turn = -1;
         }
-        if (!m_log.empty() && !HasFailure())
+        // The log goes with the test; a failed test shows it first.
+        if (!m_log.empty())
+        {
+            if (HasFailure())
+                std::cerr << "What jackd wrote (" << m_log << "):\n"
+                          << juce::File(m_log).loadFileAsString().toStdString() << "\n";
             std::remove(m_log.c_str());
+        }
     }
 
     // Starts this test's server and returns once it answers a client; a
@@ -787,7 +794,7 @@ private:
                 said.add("  " + line);
         while (said.size() > 8)
             said.remove(0);
-        std::string text = said.joinIntoString("\n").toStdString() + "\n(" + m_log + ")";
+        std::string text = said.joinIntoString("\n").toStdString() + "\n(the whole log follows the test)";
         if (lines.joinIntoString("\n").contains("Too many servers"))
             text += "\nThe JACK registry in /dev/shm holds eight servers, dead ones included; other JACK servers "
                     "run now, or other processes have it mapped, so the dead entries cannot be removed. Once no "

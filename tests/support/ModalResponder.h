@@ -19,6 +19,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -53,11 +54,7 @@ public:
     {
         startTimer(10);
     }
-    ~ModalResponder() override
-    {
-        stopTimer();
-        m_delivered.deleteFile();
-    }
+    ~ModalResponder() override { stopTimer(); }
 
     // Presses the button with the text.
     static Action pressButton(const juce::String& text)
@@ -147,8 +144,13 @@ private:
     // too. Only the answered window is watched.
     void sendKey(juce::Component& modal, const std::string& key)
     {
-        if (m_delivered == juce::File())
-            m_delivered = juce::File::createTempFile(".key-sent");
+        // In a folder of the responder's own, which goes with it: a sender
+        // that ends after the responder touches nothing then.
+        if (m_keyFolder == nullptr)
+        {
+            m_keyFolder = std::make_unique<TempFolder>();
+            m_delivered = juce::File(juce::String(m_keyFolder->file("key-sent").string()));
+        }
         m_delivered.deleteFile();
         m_ticksSinceDelivered = 0;
         const std::string id = xinput::windowId(modal);
@@ -262,6 +264,7 @@ private:
     bool m_hold = false;
     int m_keyTries = 0;
     // Made by the sender once the key is with the X server.
+    std::unique_ptr<TempFolder> m_keyFolder;
     juce::File m_delivered;
     int m_ticksSinceDelivered = 0;
     Seen m_seen;

@@ -6,7 +6,9 @@
 namespace qm::test
 {
 // A fresh folder below the system temporary folder, removed with everything in
-// it when the object goes away.
+// it when the object goes away. Its name carries the process id: the first
+// folder a process makes sweeps away those of test processes that ended
+// without removing theirs (killed at a time-out).
 class TempFolder
 {
 public:
