@@ -20,9 +20,10 @@ endfunction()
 # menus' looks and the quit with an in-place editor are what they take so.
 qm_long_test("SongListScale.AHundredThousandSongsWithLongPathsSaveAndReloadWhole" 250)
 # Every format written and read back starts beside the hostile song files
-# test, which writes and reads 420 MB.
-qm_long_test("EndToEnd.EveryFormatReadsBack" 100)
-qm_long_test("EndToEnd.AUserWorksThroughEveryFeature" 80)
+# test, which writes and reads 420 MB. On two cores with four busy loops it
+# takes 227 s alone and ran past 300 s beside the main window's looks.
+qm_long_test("EndToEnd.EveryFormatReadsBack" 300)
+qm_long_test("EndToEnd.AUserWorksThroughEveryFeature" 150)
 # The quit after a burn: a burn onto an image target, its question and a quit
 # (27 to 58 s on two cores with four busy loops beside them).
 qm_long_test("Main.AQuitAfterTheBurnAsksNothingAboutBurning" 50)
@@ -40,8 +41,8 @@ qm_long_test("CoverBudget.EverySourceHoldsTheBudgetAndCopiesOnce" 30)
 # The main window's looks wait for each pictured window's own area to be
 # drawn and at rest, in two languages, a capture of the screen each check
 # (135 s at the head of a run on eight cores; 243 s on two busy cores).
-qm_long_test("MainLooks.WindowNumbersSessionAndDialogs" 100)
-qm_long_test("MenuLooks.MenusShortcutsAndAbout" 45)
+qm_long_test("MainLooks.WindowNumbersSessionAndDialogs" 245)
+qm_long_test("MenuLooks.MenusShortcutsAndAbout" 95)
 qm_long_test("Actions.AddingSongs" 25)
 # Three starts of the sanitizer-built program, each waited for by its window.
 qm_long_test("Program.StartQuitCrashAndSignals" 30)
@@ -59,9 +60,9 @@ qm_long_test("HostilePictures.AsPictureFilesOfSongsInASongList" 60)
 qm_long_test("Quit.WhileTheStartOfABurnAsksItsQuestion" 25)
 # Ten export sheets opened by real keys and closed, with four threads spinning
 # beside them.
-qm_long_test("Main.ASheetSlidingInKeepsTheCommandsOff" 30)
+qm_long_test("Main.ASheetSlidingInKeepsTheCommandsOff" 50)
 # Three starts of the sanitizer-built program, each quit as a sheet slides in.
-qm_long_test("Quit.WhileASheetSlidesIn" 30)
+qm_long_test("Quit.WhileASheetSlidesIn" 55)
 # The program under a real window manager, each dialog clicked around and
 # closed; the burn sheet's test burns onto an image target.
 qm_long_test("DesktopWindows.BurnSheetUnderOpenbox" 25)
@@ -89,8 +90,8 @@ qm_long_test("FolderChoosersInJapanese.TakeATypedPathAndEscapeUnderXfwm4" 45)
 qm_long_test("FolderFields.ReturnInTheChoosersFieldChoosesTheFolderItNames" 25)
 # Five starts under openbox with four cores kept busy, each with a minimise
 # and a restore.
-qm_long_test("MainWindowAtStart.EveryStartUnderOpenboxOnABusyMachine" 60)
+qm_long_test("MainWindowAtStart.EveryStartUnderOpenboxOnABusyMachine" 120)
 # Two starts of the program under a window manager, each waited for until
 # its window rests.
-qm_long_test("MenuTitleClick.UnderXfwm4" 30)
-qm_long_test("MenuTitleClick.UnderOpenbox" 30)
+qm_long_test("MenuTitleClick.UnderXfwm4" 60)
+qm_long_test("MenuTitleClick.UnderOpenbox" 50)
