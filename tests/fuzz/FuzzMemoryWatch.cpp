@@ -25,6 +25,7 @@ std::atomic<std::int64_t> g_live{0};
 std::atomic<std::int64_t> g_peak{0};
 std::atomic<std::int64_t> g_largest{0};
 
+#if defined(QM_FUZZ_ASAN)
 void raiseTo(std::atomic<std::int64_t>& mark, std::int64_t value)
 {
     std::int64_t seen = mark.load(std::memory_order_relaxed);
@@ -33,7 +34,6 @@ void raiseTo(std::atomic<std::int64_t>& mark, std::int64_t value)
     }
 }
 
-#if defined(QM_FUZZ_ASAN)
 void onAllocate(const volatile void*, size_t size)
 {
     const auto bytes = static_cast<std::int64_t>(size);
