@@ -21,6 +21,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "tests/support/EndedProcessFolders.h"
+
 namespace qm::fuzz
 {
 namespace detail
@@ -66,27 +68,6 @@ inline void removeTree(int parent, const char* name, int depth = 0)
     ::unlinkat(parent, name, AT_REMOVEDIR);
 }
 
-// Removes the folders of fuzz processes of this user that have ended, in
-// `base`. A folder whose name carries no process id is another build's and
-// is left alone.
-inline void sweepStaleFolders(const char* base)
-{
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(base, error))
-    {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind(kFolderPrefix, 0) != 0)
-            continue;
-        char* end = nullptr;
-        const long owner = std::strtol(name.c_str() + std::strlen(kFolderPrefix), &end, 10);
-        struct stat status = {};
-        if (owner <= 0 || end == nullptr || *end != '-' || ::lstat(entry.path().c_str(), &status) != 0 ||
-            !S_ISDIR(status.st_mode) || status.st_uid != ::getuid())
-            continue;
-        if (::kill(static_cast<pid_t>(owner), 0) != 0 && errno == ESRCH)
-            removeTree(AT_FDCWD, entry.path().c_str());
-    }
-}
 } // namespace detail
 
 // Removes the process's input folder, if it has made one. Safe in a signal
@@ -103,8 +84,9 @@ inline void removeInputFolder()
 inline const std::string& inputFolder()
 {
     static const std::string folder = [] {
-        detail::sweepStaleFolders("/dev/shm");
-        detail::sweepStaleFolders("/tmp");
+        const auto removeFolder = [](const char* path) { detail::removeTree(AT_FDCWD, path); };
+        qm::test::sweepFoldersOfEndedProcesses("/dev/shm", detail::kFolderPrefix, removeFolder);
+        qm::test::sweepFoldersOfEndedProcesses("/tmp", detail::kFolderPrefix, removeFolder);
         const char* base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
         std::string pattern = std::string(base) + "/" + detail::kFolderPrefix + std::to_string(::getpid()) + "-XXXXXX";
         if (pattern.size() >= sizeof detail::g_inputFolder || ::mkdtemp(pattern.data()) == nullptr)

@@ -1,50 +1,30 @@
 #include "tests/support/TempFolder.h"
 
+#include "tests/support/EndedProcessFolders.h"
+
 #include <array>
-#include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <stdexcept>
-#include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 namespace qm::test
 {
 namespace
 {
 constexpr const char* kPrefix = "quillmark-test-";
-
-// Removes the folders of test processes of this user that have ended
-// without removing their own (killed at a time-out, or by a crash): each
-// folder's name carries its owner's process id for that. Folders of
-// running processes, and names without a process id, are left alone.
-void sweepStaleFolders(const std::filesystem::path& base)
-{
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(base, error))
-    {
-        const std::string name = entry.path().filename().string();
-        if (name.rfind(kPrefix, 0) != 0)
-            continue;
-        char* end = nullptr;
-        const long owner = std::strtol(name.c_str() + std::strlen(kPrefix), &end, 10);
-        struct stat status = {};
-        if (owner <= 0 || end == nullptr || *end != '-' || ::lstat(entry.path().c_str(), &status) != 0 ||
-            !S_ISDIR(status.st_mode) || status.st_uid != ::getuid())
-            continue;
-        if (::kill(static_cast<pid_t>(owner), 0) != 0 && errno == ESRCH)
-            std::filesystem::remove_all(entry.path(), error);
-    }
-}
 } // namespace
 
 TempFolder::TempFolder()
 {
     const std::filesystem::path base = std::filesystem::temp_directory_path();
-    static const bool swept = (sweepStaleFolders(base), true);
+    // Those of test processes killed at a time-out.
+    static const bool swept = (sweepFoldersOfEndedProcesses(base.c_str(), kPrefix,
+                                                            [](const char* path) {
+                                                                std::error_code error;
+                                                                std::filesystem::remove_all(path, error);
+                                                            }),
+                               true);
     (void)swept;
     std::string pattern = (base / (kPrefix + std::to_string(::getpid()) + "-XXXXXX")).string();
     if (mkdtemp(pattern.data()) == nullptr)
