@@ -88,9 +88,11 @@ qm_long_test("FolderChoosersInEnglish.TakeATypedPathAndEscapeUnderXfwm4" 45)
 qm_long_test("FolderChoosersInJapanese.TakeATypedPathAndEscapeUnderOpenbox" 45)
 qm_long_test("FolderChoosersInJapanese.TakeATypedPathAndEscapeUnderXfwm4" 45)
 qm_long_test("FolderFields.ReturnInTheChoosersFieldChoosesTheFolderItNames" 25)
-# Five starts under openbox with four cores kept busy, each with a minimise
-# and a restore.
+# Five starts under openbox, and five under xfwm4, with four cores kept busy
+# and the window manager at a low priority, each with a minimise and a
+# restore.
 qm_long_test("MainWindowAtStart.EveryStartUnderOpenboxOnABusyMachine" 120)
+qm_long_test("MainWindowAtStart.EveryStartUnderXfwm4OnABusyMachine" 120)
 # Two starts of the program under a window manager, each waited for until
 # its window rests.
 qm_long_test("MenuTitleClick.UnderXfwm4" 60)

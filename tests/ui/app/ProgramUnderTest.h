@@ -33,15 +33,18 @@ public:
     ProgramUnderTest& operator=(const ProgramUnderTest&) = delete;
 
     // Starts the program with the arguments (shell words), in the folder
-    // given or the test's own; its process id is kept for signals. Its
-    // output goes to out.log in the home folder.
-    void Start(const std::string& arguments = {}, const std::filesystem::path& folder = {})
+    // given or the test's own, through the launcher (shell words that run a
+    // command, such as `taskset -c 3`) if one is given; its process id is
+    // kept for signals. Its output goes to out.log in the home folder.
+    void Start(const std::string& arguments = {}, const std::filesystem::path& folder = {},
+               const std::string& launcher = {})
     {
         const std::string pidFile = (home.path() / "pid").string();
         std::filesystem::remove(pidFile);
         const std::string into = folder.empty() ? std::string() : "cd " + shellQuote(folder.string()) + " && ";
-        const std::string line = into + "echo $$ > " + shellQuote(pidFile) + "; exec " + shellQuote(QM_PROGRAM) + " " +
-                                 arguments + " >" + shellQuote((home.path() / "out.log").string()) + " 2>&1";
+        const std::string line = into + "echo $$ > " + shellQuote(pidFile) + "; exec " + launcher + " " +
+                                 shellQuote(QM_PROGRAM) + " " + arguments + " >" +
+                                 shellQuote((home.path() / "out.log").string()) + " 2>&1";
         ASSERT_TRUE(m_process.start(juce::StringArray{"/bin/sh", "-c", juce::String(line)}, 0));
         ASSERT_TRUE(
             PumpUntil([&] { return std::filesystem::exists(pidFile) && std::filesystem::file_size(pidFile) > 0; }, 10));

@@ -1,19 +1,25 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "tests/support/BusyCores.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/WindowManager.h"
 #include "tests/ui/app/ProgramUnderTest.h"
 
-// Where the main window comes at a start under openbox, read from outside as
-// the window manager sees it. Openbox frames the window where it was made
-// before the program knows the frame, and the program then places it centred
-// in the work area below its caption; on a busy machine the frame's first
-// place (1 px right of and a caption's height below) could be taken for the
-// window's own, where it then stayed, and came back after every restore.
+// Where the main window comes at a start under openbox and xfwm4, read from
+// outside as the window manager sees it. The window manager frames the window
+// where it was made before the program knows the frame, and the program then
+// places it centred in the work area below its caption. On a busy machine the
+// window manager may make that move late: the framework meanwhile reads the
+// window's place at the first framing from its events, and sends that place
+// back as a move when it first draws the window. The window manager then made
+// both moves, the program's first, and the window stayed at its first framing
+// (a frame's offset off) with the program taking it for a place the user
+// chose; every restore brought it back there.
 namespace
 {
 using namespace qm::test::desktop;
@@ -22,6 +28,8 @@ using qm::test::runCommandOutput;
 
 class MainWindowAtStart : public ::testing::Test, protected qm::test::ProgramUnderTest
 {
+protected:
+    void EveryStartOnABusyMachine(bool xfwm4);
 };
 
 juce::Rectangle<int> workAreaOfRoot()
@@ -57,13 +65,32 @@ bool restsAt(const std::string& window, juce::Point<int> place, std::chrono::mil
         seconds);
 }
 
+// The last processor the test may run on, for `taskset -c`.
+std::string lastProcessor()
+{
+    const juce::String list(runCommandOutput("taskset -cp $$"));
+    return list.fromFirstOccurrenceOf(":", false, false)
+        .trim()
+        .fromLastOccurrenceOf(",", false, false)
+        .fromLastOccurrenceOf("-", false, false)
+        .toStdString();
+}
+
 // Starts the program again and again while four cores are kept busy: each
 // time the window comes to rest where the program places it, and a minimise
 // and a restore bring it back there. The settings are kept from one start to
-// the next, as a user's are.
-TEST_F(MainWindowAtStart, EveryStartUnderOpenboxOnABusyMachine)
+// the next, as a user's are. The window manager runs at a low priority on
+// the one processor the program runs on, so that it frames the window and
+// makes the program's moves only while the program waits: the late framing of
+// a busy machine, every time.
+void MainWindowAtStart::EveryStartOnABusyMachine(bool xfwm4)
 {
-    WindowManager manager(openboxWithPanel(home.path()), (home.path() / "wm.pid").string());
+    const std::string processor = lastProcessor();
+    ASSERT_FALSE(processor.empty());
+    const std::string late = "taskset -c " + processor + " nice -n 10 ";
+    const qm::test::ScopedEnv noAccessibility{"NO_AT_BRIDGE", std::optional<std::string>("1")};
+    WindowManager manager(late + (xfwm4 ? xfwm4WithoutCompositor() : openboxWithPanel(home.path())),
+                          (home.path() / "wm.pid").string());
     ASSERT_TRUE(manager.ready());
     // Openbox publishes the work area a moment after it has taken the screen.
     juce::Rectangle<int> workArea;
@@ -74,13 +101,13 @@ TEST_F(MainWindowAtStart, EveryStartUnderOpenboxOnABusyMachine)
     for (int start = 1; start <= kStarts; ++start)
     {
         SCOPED_TRACE("start " + std::to_string(start));
-        Start();
+        Start({}, {}, "taskset -c " + processor);
         const std::string main = Window();
         ASSERT_FALSE(main.empty());
         std::vector<int> frame;
         ASSERT_TRUE(qm::test::PumpUntil(
             [&] { return (frame = numbers("-id " + main + " _NET_FRAME_EXTENTS")).size() == 4 && frame[2] > 0; }, 20))
-            << "openbox did not frame the window";
+            << "the window manager did not frame the window";
         // The client's size is the program's own from the start; its place
         // is centred in the work area below the caption.
         const juce::Rectangle<int> size = clientBounds(main);
@@ -101,12 +128,22 @@ TEST_F(MainWindowAtStart, EveryStartUnderOpenboxOnABusyMachine)
         EXPECT_TRUE(restsAt(main, place, kStill, 20, now))
             << "after a restore: the client at " << now.toString() << ", not at " << place.toString();
         if (HasFailure())
-            Capture("MainWindowAtStart", "start-" + std::to_string(start));
+            Capture("MainWindowAtStart", (xfwm4 ? "xfwm4-start-" : "openbox-start-") + std::to_string(start));
 
         EXPECT_TRUE(QuitByShortcut(main, 40)) << "the program did not quit";
         EXPECT_EQ(Finish(), 0);
         if (HasFailure())
             break;
     }
+}
+
+TEST_F(MainWindowAtStart, EveryStartUnderOpenboxOnABusyMachine)
+{
+    EveryStartOnABusyMachine(false);
+}
+
+TEST_F(MainWindowAtStart, EveryStartUnderXfwm4OnABusyMachine)
+{
+    EveryStartOnABusyMachine(true);
 }
 } // namespace
