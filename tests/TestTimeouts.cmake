@@ -89,10 +89,11 @@ qm_long_test("FolderChoosersInJapanese.TakeATypedPathAndEscapeUnderOpenbox" 45)
 qm_long_test("FolderChoosersInJapanese.TakeATypedPathAndEscapeUnderXfwm4" 45)
 qm_long_test("FolderFields.ReturnInTheChoosersFieldChoosesTheFolderItNames" 25)
 # Five starts under openbox, and five under xfwm4, with four cores kept busy
-# and the window manager at a low priority, each with a minimise and a
-# restore.
-qm_long_test("MainWindowAtStart.EveryStartUnderOpenboxOnABusyMachine" 120)
-qm_long_test("MainWindowAtStart.EveryStartUnderXfwm4OnABusyMachine" 120)
+# and the window manager at a low priority once it is ready, each with a
+# minimise and a restore (125 to 175 s each on two cores with four busy loops
+# beside them).
+qm_long_test("MainWindowAtStart.EveryStartUnderOpenboxOnABusyMachine" 150)
+qm_long_test("MainWindowAtStart.EveryStartUnderXfwm4OnABusyMachine" 150)
 # Two starts of the program under a window manager, each waited for until
 # its window rests.
 qm_long_test("MenuTitleClick.UnderXfwm4" 60)

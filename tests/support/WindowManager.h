@@ -28,7 +28,8 @@ class WindowManager
 {
 public:
     WindowManager(const std::string& commandLine, const std::string& pidFile)
-        : m_quit("kill -TERM $(cat " + pidFile + ")")
+        : m_pidFile(pidFile),
+          m_quit("kill -TERM $(cat " + pidFile + ")")
     {
         // A window manager that ran before in this server (a repeated run)
         // left its marks on the root window: without them, the new one is
@@ -60,6 +61,20 @@ public:
         }
     }
     bool ready() const { return m_ready; }
+    // Lowers the running window manager's priority to the niceness given
+    // (renice, each of its threads), so that it waits for a core behind
+    // everything else: it frames and moves windows late, as on a busy
+    // machine. Done once it is ready, so that its start is never what is
+    // starved. False when it is not ready or renice failed.
+    bool lowerPriority(int niceness) const
+    {
+        if (!m_ready)
+            return false;
+        const std::string tasks = "/proc/$(cat " + shellQuote(m_pidFile) + ")/task";
+        return runCommandOutput("ls " + tasks + " | xargs renice -n " + std::to_string(niceness) +
+                                " -p >/dev/null 2>&1 && echo lowered")
+                   .find("lowered") != std::string::npos;
+    }
 
 private:
     // A session bus as the system's own, but listening in the folder.
@@ -77,6 +92,7 @@ private:
         return config;
     }
 
+    std::string m_pidFile;
     std::string m_quit;
     juce::ChildProcess m_process;
     bool m_started = false;

@@ -79,19 +79,22 @@ std::string lastProcessor()
 // Starts the program again and again while four cores are kept busy: each
 // time the window comes to rest where the program places it, and a minimise
 // and a restore bring it back there. The settings are kept from one start to
-// the next, as a user's are. The window manager runs at a low priority on
-// the one processor the program runs on, so that it frames the window and
-// makes the program's moves only while the program waits: the late framing of
-// a busy machine, every time.
+// the next, as a user's are. The window manager runs on the one processor
+// the program runs on, at a low priority once it is ready, so that it frames
+// the window and makes the program's moves only while the program waits: the
+// late framing of a busy machine, every time.
 void MainWindowAtStart::EveryStartOnABusyMachine(bool xfwm4)
 {
     const std::string processor = lastProcessor();
     ASSERT_FALSE(processor.empty());
-    const std::string late = "taskset -c " + processor + " nice -n 10 ";
     const qm::test::ScopedEnv noAccessibility{"NO_AT_BRIDGE", std::optional<std::string>("1")};
-    WindowManager manager(late + (xfwm4 ? xfwm4WithoutCompositor() : openboxWithPanel(home.path())),
+    WindowManager manager("taskset -c " + processor + " " +
+                              (xfwm4 ? xfwm4WithoutCompositor() : openboxWithPanel(home.path())),
                           (home.path() / "wm.pid").string());
     ASSERT_TRUE(manager.ready());
+    // Late from now on, not while it takes the screen: a window manager
+    // starved before it is ready never frames anything.
+    ASSERT_TRUE(manager.lowerPriority(10));
     // Openbox publishes the work area a moment after it has taken the screen.
     juce::Rectangle<int> workArea;
     ASSERT_TRUE(qm::test::PumpUntil([&] { return !(workArea = workAreaOfRoot()).isEmpty(); }, 10));
