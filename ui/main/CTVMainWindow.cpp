@@ -151,6 +151,15 @@ CTVMainWindow::CTVMainWindow(CTVHost& host)
     juce::Desktop::getInstance().addFocusChangeListener(this);
     m_host.AddListener(this);
     setVisible(true);
+    // The first drawing now, before any event is handled: when the framework
+    // first draws a window it sends the window's place to the server again,
+    // as a move. Drawn later, that place could be one the window manager
+    // reported meanwhile (its first framing), sent after the program's own
+    // move once the frame is known; a window manager slow to answer makes
+    // both moves in that order and the window lands back at the first
+    // framing. Drawn here, the move carries the place just given.
+    if (juce::ComponentPeer* peer = getPeer())
+        peer->performAnyPendingRepaintsNow();
     toFront(true);
     if (m_commands != nullptr)
         m_commands->commandStatusChanged();
