@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -49,15 +50,17 @@ juce::Rectangle<int> shownPlace(const std::string& window)
     return isIconic(window) ? juce::Rectangle<int>() : clientBounds(window);
 }
 
-// The client at `place` and held there for `still` (longer than the program
-// watches a window just shown), within `seconds`; `now` is where it was last.
-bool restsAt(const std::string& window, juce::Point<int> place, std::chrono::milliseconds still, int seconds,
-             juce::Rectangle<int>& now)
+// The client at the place `placeFor` gives for its size, and held there for
+// `still` (longer than the program watches a window just shown), within
+// `seconds`; `now` is where it was last, `place` where it was to be.
+bool restsAt(const std::string& window, const std::function<juce::Point<int>(juce::Rectangle<int>)>& placeFor,
+             std::chrono::milliseconds still, int seconds, juce::Rectangle<int>& now, juce::Point<int>& place)
 {
     auto since = std::chrono::steady_clock::now();
     return qm::test::PumpUntil(
         [&] {
             now = shownPlace(window);
+            place = placeFor(now);
             if (now.isEmpty() || now.getPosition() != place)
                 since = std::chrono::steady_clock::now();
             return std::chrono::steady_clock::now() - since >= still;
@@ -111,13 +114,16 @@ void MainWindowAtStart::EveryStartOnABusyMachine(bool xfwm4)
         ASSERT_TRUE(qm::test::PumpUntil(
             [&] { return (frame = numbers("-id " + main + " _NET_FRAME_EXTENTS")).size() == 4 && frame[2] > 0; }, 20))
             << "the window manager did not frame the window";
-        // The client's size is the program's own from the start; its place
-        // is centred in the work area below the caption.
-        const juce::Rectangle<int> size = clientBounds(main);
-        const juce::Point<int> place(workArea.getX() + (workArea.getWidth() - size.getWidth()) / 2,
-                                     workArea.getY() + (workArea.getHeight() - frame[2] - size.getHeight()) / 2);
+        // Centred in the work area below the caption, for the size the
+        // client has (read with the place: a window manager framing the
+        // window late may hold it at another size for a moment).
+        const auto placeFor = [&](juce::Rectangle<int> client) {
+            return juce::Point<int>(workArea.getX() + (workArea.getWidth() - client.getWidth()) / 2,
+                                    workArea.getY() + (workArea.getHeight() - frame[2] - client.getHeight()) / 2);
+        };
         juce::Rectangle<int> now;
-        EXPECT_TRUE(restsAt(main, place, kStill, 20, now))
+        juce::Point<int> place;
+        EXPECT_TRUE(restsAt(main, placeFor, kStill, 20, now, place))
             << "the client at " << now.toString() << ", not at " << place.toString();
 
         ASSERT_TRUE(qm::test::PumpUntil(
@@ -128,7 +134,7 @@ void MainWindowAtStart::EveryStartOnABusyMachine(bool xfwm4)
             20))
             << "the window was not minimised";
         runCommand("xdotool windowactivate " + main);
-        EXPECT_TRUE(restsAt(main, place, kStill, 20, now))
+        EXPECT_TRUE(restsAt(main, placeFor, kStill, 20, now, place))
             << "after a restore: the client at " << now.toString() << ", not at " << place.toString();
         if (HasFailure())
             Capture("MainWindowAtStart", (xfwm4 ? "xfwm4-start-" : "openbox-start-") + std::to_string(start));
