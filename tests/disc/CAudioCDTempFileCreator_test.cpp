@@ -14,7 +14,7 @@ namespace fs = std::filesystem;
 
 namespace
 {
-constexpr uint64_t kSector = CAudioCDTempFileCreator::kSectorFrames;
+constexpr uint64_t kSectorLength = CAudioCDTempFileCreator::kSectorFrames;
 
 // Writes frames of the ramp from frame `first` on in calls of `chunk` frames
 // (not a multiple of a sector, so that sectors are split between calls);
@@ -58,13 +58,13 @@ TEST(CAudioCDTempFileCreator, FinishedFilesHoldWholeSectors)
         uint64_t expected;
     };
     const Case cases[] = {
-        {441100, 0, false, 441000 + 2 * kSector}, // 100 frames into a sector
-        {441000, 0, false, 441000 + kSector},     // ends on a boundary
-        {441100, 37, false, 441000 + 2 * kSector + 37 * kSector},
-        {441100, 2, true, 441000 + 2 * kSector + 2 * kSector}, // a tail forbids the join
-        {44150, 0, false, 176400},                             // 1 s and a bit: 4 s
-        {44150, 0, true, 176400},                              // too short to join
-        {175900, 0, true, 176400 + kSector},                   // 4 s less 500 frames: too short to join
+        {441100, 0, false, 441000 + 2 * kSectorLength}, // 100 frames into a sector
+        {441000, 0, false, 441000 + kSectorLength},     // ends on a boundary
+        {441100, 37, false, 441000 + 2 * kSectorLength + 37 * kSectorLength},
+        {441100, 2, true, 441000 + 2 * kSectorLength + 2 * kSectorLength}, // a tail forbids the join
+        {44150, 0, false, 176400},                                         // 1 s and a bit: 4 s
+        {44150, 0, true, 176400},                                          // too short to join
+        {175900, 0, true, 176400 + kSectorLength},                         // 4 s less 500 frames: too short to join
         {0, 0, false, 176400},
     };
     for (const Case& c : cases)
@@ -82,7 +82,7 @@ TEST(CAudioCDTempFileCreator, FinishedFilesHoldWholeSectors)
         const CAudioCDBurnJob& job = creator.GetJob();
         ASSERT_EQ(job.tracks.size(), 2u);
         EXPECT_EQ(job.tracks[0].frames, c.expected);
-        EXPECT_EQ(c.expected % kSector, 0u);
+        EXPECT_EQ(c.expected % kSectorLength, 0u);
         const TrackFile first = readTrackFile(job.tracks[0].path);
         ASSERT_TRUE(first.opened);
         EXPECT_EQ(first.rate, 44100u);

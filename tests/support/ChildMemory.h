@@ -38,6 +38,16 @@ inline std::string SanitizerOptionsForMeasuring()
     return before + (before.empty() ? "" : ":") + "quarantine_size_mb=1:allocator_release_to_os_interval_ms=100";
 }
 
+// The options of a whole program a test starts and watches from outside:
+// freed memory kept at 16 MB instead of 256 MB, so that the program's peak
+// figures are its own.
+inline std::string WithSmallQuarantine()
+{
+    const char* options = std::getenv("ASAN_OPTIONS");
+    const std::string before = options != nullptr ? options : "";
+    return before + (before.empty() ? "" : ":") + "quarantine_size_mb=16";
+}
+
 struct ChildMemory
 {
     bool ran = false;             // the child reported (it did not crash)

@@ -123,6 +123,25 @@ inline juce::Rectangle<int> clientBounds(const std::string& window)
     return {value("Absolute upper-left X"), value("Absolute upper-left Y"), value("Width"), value("Height")};
 }
 
+// The root window's work area (empty before the window manager has
+// published it).
+inline juce::Rectangle<int> workAreaOfRoot()
+{
+    const std::vector<int> area = numbers("-root _NET_WORKAREA");
+    return area.size() >= 4 ? juce::Rectangle<int>(area[0], area[1], area[2], area[3]) : juce::Rectangle<int>();
+}
+
+inline bool isIconic(const std::string& window)
+{
+    return runCommandOutput("xprop -id " + window + " WM_STATE").find("Iconic") != std::string::npos;
+}
+
+// Where the client is now (empty while minimised).
+inline juce::Rectangle<int> shownPlace(const std::string& window)
+{
+    return isIconic(window) ? juce::Rectangle<int>() : clientBounds(window);
+}
+
 // The client windows bottom first, as the window manager stacks them.
 inline std::vector<std::string> stacking()
 {

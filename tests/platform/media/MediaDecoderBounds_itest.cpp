@@ -59,7 +59,7 @@ public:
     qm::test::TempFolder folder;
 };
 
-Files& files()
+Files& boundsFiles()
 {
     static Files instance;
     return instance;
@@ -101,7 +101,7 @@ qm::test::ChildCost openCost(const std::filesystem::path& path)
 // What opening the plain song costs here, measured once.
 double plainOpenSeconds()
 {
-    static const double seconds = openCost(files().path("plain.m4a")).seconds;
+    static const double seconds = openCost(boundsFiles().path("plain.m4a")).seconds;
     return seconds;
 }
 
@@ -128,7 +128,7 @@ void expectCheap(const qm::test::ChildCost& cost, int result)
 // 50,000,000 samples, is cut short after a few.
 TEST(MediaDecoderBounds, SampleTableBombsAreRefusedAtOnce)
 {
-    const auto plain = files().path("plain.m4a");
+    const auto plain = boundsFiles().path("plain.m4a");
     const struct
     {
         const char* name;
@@ -142,7 +142,9 @@ TEST(MediaDecoderBounds, SampleTableBombsAreRefusedAtOnce)
              qm::test::WriteMp4WithChunkRuns(plain, p, 4000000000u, 1, {{1, 4000000000u, 1}});
          }},
         {"runs.m4a",
-         [&](const auto& p) { qm::test::WriteMp4WithFragmentRunBomb(files().path("fragmented.m4a"), p, 50000000); }},
+         [&](const auto& p) {
+             qm::test::WriteMp4WithFragmentRunBomb(boundsFiles().path("fragmented.m4a"), p, 50000000);
+         }},
         {"mended-runs.m4a",
          [&](const auto& p) {
              std::vector<std::array<std::uint32_t, 3>> runs;
@@ -159,19 +161,20 @@ TEST(MediaDecoderBounds, SampleTableBombsAreRefusedAtOnce)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const auto path = files().path(c.name);
+        const auto path = boundsFiles().path(c.name);
         ASSERT_NO_FATAL_FAILURE(c.make(path));
         expectCheap(openCost(path), 1);
     }
 
-    expectCheap(openCost(files().path("fragmented.m4a")), 0);
-    const Decoded fragmented = decode(files().path("fragmented.m4a"));
+    expectCheap(openCost(boundsFiles().path("fragmented.m4a")), 0);
+    const Decoded fragmented = decode(boundsFiles().path("fragmented.m4a"));
     const Decoded whole = decode(plain);
     EXPECT_EQ(fragmented.open, MediaOpenResult::Ok);
     EXPECT_NEAR(static_cast<double>(fragmented.length), static_cast<double>(whole.length), 2048);
 
-    const auto cut = files().path("cut-fragment.m4a");
-    std::filesystem::copy_file(files().path("fragmented.m4a"), cut, std::filesystem::copy_options::overwrite_existing);
+    const auto cut = boundsFiles().path("cut-fragment.m4a");
+    std::filesystem::copy_file(boundsFiles().path("fragmented.m4a"), cut,
+                               std::filesystem::copy_options::overwrite_existing);
     ASSERT_NO_FATAL_FAILURE(qm::test::AppendCutMp4Fragment(cut, 50000000));
     expectCheap(openCost(cut), 0);
     const Decoded cutShort = decode(cut);
@@ -183,7 +186,7 @@ TEST(MediaDecoderBounds, SampleTableBombsAreRefusedAtOnce)
 // audio's: the song opens in little memory and decodes as without them.
 TEST(MediaDecoderBounds, LargeMp4ItemsAreNotRead)
 {
-    const Decoded plain = decode(files().path("plain.m4a"));
+    const Decoded plain = decode(boundsFiles().path("plain.m4a"));
     ASSERT_EQ(plain.open, MediaOpenResult::Ok);
     ASSERT_EQ(plain.samples.size(), 2u);
     ASSERT_GT(plain.length, 3u * 44100 - 1100);
@@ -203,8 +206,8 @@ TEST(MediaDecoderBounds, LargeMp4ItemsAreNotRead)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const auto path = files().path(c.name);
-        ASSERT_NO_FATAL_FAILURE(qm::test::WriteMp4WithItems(files().path("plain.m4a"), path, c.items));
+        const auto path = boundsFiles().path(c.name);
+        ASSERT_NO_FATAL_FAILURE(qm::test::WriteMp4WithItems(boundsFiles().path("plain.m4a"), path, c.items));
         expectCheap(openCost(path), 0);
         const Decoded tagged = decode(path);
         EXPECT_EQ(tagged.open, MediaOpenResult::Ok);
@@ -251,10 +254,11 @@ TEST(MediaDecoderBounds, TagsAfterTheAudioAreCutOff)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const Decoded plain = decode(files().path(c.plain));
+        const Decoded plain = decode(boundsFiles().path(c.plain));
         ASSERT_EQ(plain.open, MediaOpenResult::Ok);
-        const auto path = files().path(c.name);
-        std::filesystem::copy_file(files().path(c.plain), path, std::filesystem::copy_options::overwrite_existing);
+        const auto path = boundsFiles().path(c.name);
+        std::filesystem::copy_file(boundsFiles().path(c.plain), path,
+                                   std::filesystem::copy_options::overwrite_existing);
         ASSERT_NO_FATAL_FAILURE(c.append(path));
         expectCheap(openCost(path), 0);
         const Decoded tagged = decode(path);

@@ -20,7 +20,7 @@ using Tavrel::DiscBurnParameter;
 
 namespace
 {
-constexpr uint64_t kSectorFrames = 588;
+constexpr uint64_t kFramesPerSector = 588;
 
 // Burns through the session onto image targets of the program's own disc
 // writer, and reads the images back through the CD reader.
@@ -157,7 +157,7 @@ TEST_F(DiscImageBurn, TracksReadBackBitExactly)
             for (size_t i = 0; i < sources[t].size(); ++i)
                 ASSERT_EQ(tracks[t][i], static_cast<int32_t>(std::lround(sources[t][i] * 32768.0f)) * 65536)
                     << "track " << t << " frame " << i;
-            EXPECT_LT(tracks[t].size() - sources[t].size(), 2 * kSectorFrames) << "only the sector padding";
+            EXPECT_LT(tracks[t].size() - sources[t].size(), 2 * kFramesPerSector) << "only the sector padding";
         }
         EXPECT_TRUE(temp.findChildFiles(juce::File::findDirectories, false, "*").isEmpty());
     }
@@ -250,7 +250,7 @@ TEST_F(DiscImageBurn, SongsFromTheDiscInTheDrive)
     for (size_t t = 0; t < burned.size(); ++t)
     {
         ASSERT_GE(burned[t].size(), original[t].size()) << t;
-        EXPECT_LT(burned[t].size() - original[t].size(), 2 * kSectorFrames) << t;
+        EXPECT_LT(burned[t].size() - original[t].size(), 2 * kFramesPerSector) << t;
         for (size_t i = 0; i < burned[t].size(); ++i)
             ASSERT_EQ(burned[t][i], i < original[t].size() ? original[t][i] : 0) << "track " << t << " frame " << i;
     }
@@ -399,9 +399,9 @@ TEST_F(DiscImageBurn, GapsAndShortSongs)
         {
             const uint64_t pause = reader.GetTrackStart(t + 1) - reader.GetTrackStart(t) - 176400;
             EXPECT_GE(pause, 88200u) << t;
-            EXPECT_LT(pause, 88200u + 2 * kSectorFrames) << t;
+            EXPECT_LT(pause, 88200u + 2 * kFramesPerSector) << t;
         }
-        EXPECT_LT(reader.GetTrackStart(3) - reader.GetTrackStart(2) - 176400, 2 * kSectorFrames)
+        EXPECT_LT(reader.GetTrackStart(3) - reader.GetTrackStart(2) - 176400, 2 * kFramesPerSector)
             << "nothing after the last song but its padding";
     }
 

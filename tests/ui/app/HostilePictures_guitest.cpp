@@ -23,6 +23,7 @@
 #include "engine/audiofile/io/AudioFileReaderFactory.h"
 #include "engine/audiofile/io/CAudioFileReadBase.h"
 #include "resources/images/SongListColumns.h"
+#include "tests/support/ChildMemory.h"
 #include "tests/support/HostileMedia.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/WavWriter.h"
@@ -45,16 +46,6 @@ std::vector<std::uint8_t> Seed(const std::string& name)
     std::ifstream in(path, std::ios::binary);
     EXPECT_TRUE(in) << path;
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// The sanitizer options of the programs the test starts: AddressSanitizer
-// keeps freed memory resident to catch uses after free (256 MB by default),
-// here 16 MB, so that the figures are the program's own.
-std::string WithSmallQuarantine()
-{
-    const char* options = std::getenv("ASAN_OPTIONS");
-    const std::string before = options != nullptr ? options : "";
-    return before + (before.empty() ? "" : ":") + "quarantine_size_mb=16";
 }
 
 // True while a thread of the process has the name.
@@ -143,7 +134,7 @@ protected:
     }
 
     std::int64_t m_rest = 0;
-    qm::test::ScopedEnv m_sanitizer{"ASAN_OPTIONS", WithSmallQuarantine()};
+    qm::test::ScopedEnv m_sanitizer{"ASAN_OPTIONS", qm::test::WithSmallQuarantine()};
 };
 
 TEST_F(HostilePictures, AsCoversOfMp3FilesOnALaterStartsCommandLine)

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "resources/images/SongListColumns.h"
+#include "tests/support/ChildMemory.h"
 #include "tests/support/HostileMedia.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/ui/app/MainWindowPlaces.h"
@@ -31,18 +32,8 @@ namespace fs = std::filesystem;
 
 // What adding a file and opening its sheet may add to the program's peak
 // resident memory over the program at rest.
-constexpr std::int64_t kMostMemoryRiseKiB = 100 * 1024;
+constexpr std::int64_t kMostSongMemoryRiseKiB = 100 * 1024;
 constexpr std::uint64_t k60MB = 60'000'000;
-
-// The sanitizer options of the programs the test starts: AddressSanitizer
-// keeps freed memory resident to catch uses after free (256 MB by default),
-// here 16 MB, so that the figures are the program's own.
-std::string WithSmallQuarantine()
-{
-    const char* options = std::getenv("ASAN_OPTIONS");
-    const std::string before = options != nullptr ? options : "";
-    return before + (before.empty() ? "" : ":") + "quarantine_size_mb=16";
-}
 
 class HostileSongFiles : public ::testing::Test,
                          protected qm::test::ProgramUnderTest,
@@ -82,7 +73,7 @@ protected:
         const std::int64_t peak = qm::test::PeakResidentKiB(Pid());
         std::printf("%s: a peak of %lld KiB over %lld KiB at rest\n", when.c_str(),
                     static_cast<long long>(peak - m_rest), static_cast<long long>(m_rest));
-        EXPECT_LT(peak - m_rest, kMostMemoryRiseKiB)
+        EXPECT_LT(peak - m_rest, kMostSongMemoryRiseKiB)
             << when << ": " << m_rest << " KiB at rest, a peak of " << peak << " KiB";
     }
 
@@ -130,7 +121,7 @@ protected:
     }
 
     std::int64_t m_rest = 0;
-    qm::test::ScopedEnv m_sanitizer{"ASAN_OPTIONS", WithSmallQuarantine()};
+    qm::test::ScopedEnv m_sanitizer{"ASAN_OPTIONS", qm::test::WithSmallQuarantine()};
 };
 
 TEST_F(HostileSongFiles, ListedOrRefusedInBoundedMemory)

@@ -39,11 +39,6 @@ protected:
     void Check(Case c);
 };
 
-bool isIconic(const std::string& window)
-{
-    return runCommandOutput("xprop -id " + window + " WM_STATE").find("Iconic") != std::string::npos;
-}
-
 // The framed client inside the work area, caption and lower edge; the frame's
 // extents are read into `frame`.
 bool framedInside(const std::string& window, juce::Rectangle<int> workArea, juce::Rectangle<int> client,
@@ -55,12 +50,6 @@ bool framedInside(const std::string& window, juce::Rectangle<int> workArea, juce
                                  .withTrimmedRight(-frame[1])
                                  .withTrimmedTop(-frame[2])
                                  .withTrimmedBottom(-frame[3]));
-}
-
-// Where the client is now (empty while minimised).
-juce::Rectangle<int> shownPlace(const std::string& window)
-{
-    return isIconic(window) ? juce::Rectangle<int>() : clientBounds(window);
 }
 
 // The window at the same place, framed inside the work area, for `still`
@@ -79,12 +68,6 @@ bool atRest(const std::string& window, juce::Rectangle<int> workArea, std::chron
             return std::chrono::steady_clock::now() - since >= still;
         },
         30);
-}
-
-juce::Rectangle<int> workAreaOfRoot()
-{
-    const std::vector<int> area = numbers("-root _NET_WORKAREA");
-    return area.size() >= 4 ? juce::Rectangle<int>(area[0], area[1], area[2], area[3]) : juce::Rectangle<int>();
 }
 
 // A saved height of 0 leaves the window at its least height; 5000 is the

@@ -21,9 +21,9 @@
 //     build/asan/tests/test_ui_gui --gtest_filter='ExportLooks*'
 namespace
 {
-struct Scene final : public qm::test::ExportUiFixture
+struct ExportScene final : public qm::test::ExportUiFixture
 {
-    explicit Scene(const char* locale)
+    explicit ExportScene(const char* locale)
         : qm::test::ExportUiFixture(locale)
     {
         background.setBounds(0, 0, 699, 533);
@@ -69,7 +69,7 @@ TEST(ExportLooks, Pictures)
     for (const char* locale : {qm::test::LanguageSwitch::kEnglish, qm::test::LanguageSwitch::kJapanese})
     {
         SCOPED_TRACE(locale);
-        Scene scene(locale);
+        ExportScene scene(locale);
         {
             Tavrel::ExportSheet sheet("isCancelled");
             sheet.setVisible(false);

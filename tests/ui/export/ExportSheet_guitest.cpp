@@ -15,7 +15,7 @@ namespace xinput = qm::test::xinput;
 
 namespace
 {
-constexpr const char* kProperty = "isCancelled";
+constexpr const char* kCancelledProperty = "isCancelled";
 
 // Notes the end of a session.
 struct Finished final : public Tavrel::ExportSessionListener
@@ -32,7 +32,7 @@ protected:
     ExportSheetTest()
     {
         exports->AddListener(&events);
-        sheet = std::make_unique<ExportSheet>(kProperty);
+        sheet = std::make_unique<ExportSheet>(kCancelledProperty);
         sheet->setVisible(false);
         main.addChildComponent(*sheet);
     }
@@ -75,7 +75,7 @@ protected:
                 return box.isItemEnabled(box.getItemId(i));
         return false;
     }
-    juce::var Property() { return sheet->getProperties()[kProperty]; }
+    juce::var Property() { return sheet->getProperties()[kCancelledProperty]; }
 
     Finished events;
     // A fake session that never reports its end runs: nothing to wait for.
@@ -188,7 +188,7 @@ TEST_F(ExportSheetTest, CancelAndTheKeys)
     EXPECT_EQ(sheet->getFormatBox().getText(), "WAV");
 
     // Real Escape cancels.
-    sheet->getProperties().remove(kProperty);
+    sheet->getProperties().remove(kCancelledProperty);
     ASSERT_TRUE(xinput::key(main, "Escape"));
     EXPECT_EQ(Property(), juce::var(true));
     EXPECT_EQ(sheet->getState(), CBfcSheet::kClosed);

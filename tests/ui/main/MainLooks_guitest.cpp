@@ -24,9 +24,9 @@
 //     build/asan/tests/test_ui_gui --gtest_filter='MainLooks*'
 namespace
 {
-struct Scene final : public qm::test::ExportUiFixture
+struct MainScene final : public qm::test::ExportUiFixture
 {
-    explicit Scene(const char* locale)
+    explicit MainScene(const char* locale)
         : qm::test::ExportUiFixture(locale)
     {
         // The window registers the commands itself.
@@ -59,7 +59,7 @@ TEST(MainLooks, WindowNumbersSessionAndDialogs)
     for (const char* locale : {qm::test::LanguageSwitch::kEnglish, qm::test::LanguageSwitch::kJapanese})
     {
         SCOPED_TRACE(locale);
-        Scene scene(locale);
+        MainScene scene(locale);
         // The fixture's stand-in window is not needed here.
         scene.window->removeFromDesktop();
         scene.Named({"Morning Song", juce::String::fromUTF8("夜の歌"), "A Very Long Song Name That Goes On And On"});

@@ -33,23 +33,6 @@ protected:
     void EveryStartOnABusyMachine(bool xfwm4);
 };
 
-juce::Rectangle<int> workAreaOfRoot()
-{
-    const std::vector<int> area = numbers("-root _NET_WORKAREA");
-    return area.size() >= 4 ? juce::Rectangle<int>(area[0], area[1], area[2], area[3]) : juce::Rectangle<int>();
-}
-
-bool isIconic(const std::string& window)
-{
-    return runCommandOutput("xprop -id " + window + " WM_STATE").find("Iconic") != std::string::npos;
-}
-
-// Where the client is now (empty while minimised).
-juce::Rectangle<int> shownPlace(const std::string& window)
-{
-    return isIconic(window) ? juce::Rectangle<int>() : clientBounds(window);
-}
-
 // The client at the place `placeFor` gives for its size, and held there for
 // `still` (longer than the program watches a window just shown), within
 // `seconds`; `now` is where it was last, `place` where it was to be.

@@ -14,9 +14,9 @@ const juce::String kJapaneseName =
     juce::CharPointer_UTF8("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xae\xe6\xad\x8c");
 
 // The panel in one language, made inside a test.
-struct Scene final : public qm::test::SongListFixture
+struct SongListScene final : public qm::test::SongListFixture
 {
-    explicit Scene(const char* locale)
+    explicit SongListScene(const char* locale)
         : qm::test::SongListFixture(locale)
     {
     }
@@ -52,7 +52,7 @@ juce::Image Reference(const LabelWithInlineEditor& label, const char* face)
 TEST(SongListLooks, JapaneseNamesInTheEnglishInterface)
 {
     juce::ScopedJuceInitialiser_GUI framework;
-    Scene scene(LanguageSwitch::kEnglish);
+    SongListScene scene(LanguageSwitch::kEnglish);
     scene.AddSong("a.wav", 0.1);
     scene.host->tracks.back()->setTextField(kJapaneseName, Tavrel::TrackInfo::kSongName, false);
     scene.AddSong("b.wav", 0.1);
@@ -88,7 +88,7 @@ TEST(SongListLooks, PanelPictures)
     for (const char* locale : {LanguageSwitch::kEnglish, LanguageSwitch::kJapanese})
     {
         SCOPED_TRACE(locale);
-        Scene scene(locale);
+        SongListScene scene(locale);
         for (int i = 0; i < 30; ++i)
         {
             scene.AddSong("s" + std::to_string(i) + ".wav", 0.1, i % 3 == 0 ? 48000 : 44100, i % 4 == 0 ? 1 : 2);

@@ -16,7 +16,7 @@ using qm::test::MouseAt;
 
 namespace
 {
-const juce::String kJapaneseName =
+const juce::String kJapaneseSongName =
     juce::CharPointer_UTF8("\xe6\x97\xa5\xe6\x9c\xac\xe8\xaa\x9e\xe3\x81\xae\xe6\xad\x8c");
 
 class Transport : public qm::test::UiFixture
@@ -224,7 +224,7 @@ TEST_F(Transport, SongDisplays)
         EXPECT_EQ(viewer->getLabel().getText(), SongViewerBase::kNoTime);
         EXPECT_FLOAT_EQ(viewer->getLabel().getFont().getExtraKerningFactor(), 0.15f);
     }
-    Named({"long one", kJapaneseName});
+    Named({"long one", kJapaneseSongName});
     ASSERT_TRUE(host->SetCurrentTrack(0, true, false));
     // A long song's length on its record (opening took the file's).
     host->tracks[0]->lengthHours = 1;
@@ -241,11 +241,11 @@ TEST_F(Transport, SongDisplays)
 
     ASSERT_TRUE(host->SetCurrentTrack(1, true, false));
     juce::Label& name = info.getNameViewer().getLabel();
-    EXPECT_EQ(name.getText(), kJapaneseName);
+    EXPECT_EQ(name.getText(), kJapaneseSongName);
     EXPECT_EQ(name.getLookAndFeel().getLabelFont(name).getTypefaceName(), CTVLookAndFeel::kJapaneseFace);
     // The same pixels as the Japanese face draws.
     juce::LookAndFeel_V2 plain;
-    juce::Label reference("Label", kJapaneseName);
+    juce::Label reference("Label", kJapaneseSongName);
     reference.setLookAndFeel(&plain);
     reference.setBounds(name.getLocalBounds());
     juce::Font face = name.getFont();
@@ -292,7 +292,7 @@ struct PlayerScene final : public qm::test::UiFixture
     juce::Image Picture()
     {
         OpenDevice(44100.0);
-        Named({kJapaneseName + " 1"}, 20.0);
+        Named({kJapaneseSongName + " 1"}, 20.0);
         EXPECT_TRUE(host->SetCurrentTrack(0, true, false));
         auto area = std::make_unique<juce::Component>("Area");
         strip = std::make_unique<TransportComponent>(*host);

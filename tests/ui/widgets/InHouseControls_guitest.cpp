@@ -61,8 +61,8 @@ public:
     bool swallowDown = false;
 };
 
-const auto kLeft = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier);
-const auto kRight = juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier);
+const auto kLeftButton = juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier);
+const auto kRightButton = juce::ModifierKeys(juce::ModifierKeys::rightButtonModifier);
 } // namespace
 
 TEST(CBfcCtrlButton, StateCountAndStatesAreClamped)
@@ -100,11 +100,11 @@ TEST(CBfcCtrlButton, DrawsTheFrameOfItsStatePressedAndDisabled)
     button.setState(2);
     EXPECT_EQ(ShownFrame(button), 4);
 
-    button.mouseDown(MouseAt(button, 2, 2, kLeft));
+    button.mouseDown(MouseAt(button, 2, 2, kLeftButton));
     EXPECT_EQ(ShownFrame(button), 5) << "pressed inside";
-    button.mouseDrag(MouseAt(button, 30, 2, kLeft));
+    button.mouseDrag(MouseAt(button, 30, 2, kLeftButton));
     EXPECT_EQ(ShownFrame(button), 4) << "dragged outside";
-    button.mouseUp(MouseAt(button, 30, 2, kLeft));
+    button.mouseUp(MouseAt(button, 30, 2, kLeftButton));
 
     parent.setEnabled(false);
     EXPECT_EQ(ShownFrame(button), 4);
@@ -126,13 +126,13 @@ TEST(CBfcCtrlButton, PressReleaseAndClickReachTheListener)
         const char* expected;
     };
     const Case cases[] = {
-        {"click inside", 0, {2, 2}, {3, 3}, kLeft, false, true, "down,pressed,up,released,clicked"},
-        {"released outside", 0, {2, 2}, {40, 3}, kLeft, false, true, "down,pressed,up,released"},
-        {"click on press", 1, {2, 2}, {40, 3}, kLeft, false, true, "down,pressed,clicked,up,released"},
-        {"right button", 0, {2, 2}, {3, 3}, kRight, false, true, "down,up"},
-        {"pressed outside", 0, {40, 2}, {3, 3}, kLeft, false, true, "down,up"},
-        {"hook handles down", 0, {2, 2}, {3, 3}, kLeft, true, true, "down,up"},
-        {"disabled", 0, {2, 2}, {3, 3}, kLeft, false, false, "down,up"},
+        {"click inside", 0, {2, 2}, {3, 3}, kLeftButton, false, true, "down,pressed,up,released,clicked"},
+        {"released outside", 0, {2, 2}, {40, 3}, kLeftButton, false, true, "down,pressed,up,released"},
+        {"click on press", 1, {2, 2}, {40, 3}, kLeftButton, false, true, "down,pressed,clicked,up,released"},
+        {"right button", 0, {2, 2}, {3, 3}, kRightButton, false, true, "down,up"},
+        {"pressed outside", 0, {40, 2}, {3, 3}, kLeftButton, false, true, "down,up"},
+        {"hook handles down", 0, {2, 2}, {3, 3}, kLeftButton, true, true, "down,up"},
+        {"disabled", 0, {2, 2}, {3, 3}, kLeftButton, false, false, "down,up"},
     };
     for (const auto& c : cases)
     {
@@ -162,11 +162,11 @@ TEST(CBfcCtrlButton, CustomHitRectangleDecidesWhatIsInside)
     RecordingListener listener;
     button.setListener(&listener);
 
-    button.mouseDown(MouseAt(button, 2, 2, kLeft));
-    button.mouseUp(MouseAt(button, 2, 2, kLeft));
-    button.mouseDown(MouseAt(button, 14, 2, kLeft));
-    button.mouseUp(MouseAt(button, 14, 2, kLeft));
-    button.mouseDown(MouseAt(button, 15, 2, kLeft)); // the right edge is outside
+    button.mouseDown(MouseAt(button, 2, 2, kLeftButton));
+    button.mouseUp(MouseAt(button, 2, 2, kLeftButton));
+    button.mouseDown(MouseAt(button, 14, 2, kLeftButton));
+    button.mouseUp(MouseAt(button, 14, 2, kLeftButton));
+    button.mouseDown(MouseAt(button, 15, 2, kLeftButton)); // the right edge is outside
     EXPECT_EQ(listener.events.joinIntoString(","), "down,up,down,pressed,up,released,clicked,down");
 }
 
@@ -204,7 +204,7 @@ TEST(FourStateImageButton, PressGoesToTheListenerAfterTheButton)
     button.setImage(MakeStrip({kFrames[0], kFrames[1], kFrames[2], kFrames[3], kFrames[4]}, 8, 6), 5, 4, 1.0f);
     RecordingListener listener;
     button.setListener(&listener);
-    button.mouseDown(MouseAt(button, 2, 2, kLeft));
+    button.mouseDown(MouseAt(button, 2, 2, kLeftButton));
     EXPECT_EQ(listener.events.joinIntoString(","), "down");
     EXPECT_EQ(listener.last, static_cast<CBfcComponent*>(&button));
 }

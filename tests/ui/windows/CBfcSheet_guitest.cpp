@@ -28,10 +28,10 @@ protected:
     }
 };
 
-class RecordingListener final : public CBfcSheetListener
+class SheetEventRecorder final : public CBfcSheetListener
 {
 public:
-    explicit RecordingListener(juce::StringArray& events)
+    explicit SheetEventRecorder(juce::StringArray& events)
         : m_events(events)
     {
     }
@@ -72,7 +72,7 @@ struct SheetFixture : ::testing::Test
 TEST_F(SheetFixture, UpAndModalFromItsFirstFrameUntilItsSlideOutEnds)
 {
     auto& sheet = AddSheet(200, 100);
-    RecordingListener listener(sheet.events);
+    SheetEventRecorder listener(sheet.events);
     sheet.AddListener(&listener);
     const int before = CBfcSheet::getOpenSheetCount();
 

@@ -217,9 +217,9 @@ TEST_F(Dialogs, RealSongListChooser)
 
 // The fixture in one language, for the looks tests that run it once per
 // language inside one test.
-struct Scene final : public Dialogs
+struct DialogScene final : public Dialogs
 {
-    explicit Scene(const char* locale)
+    explicit DialogScene(const char* locale)
         : Dialogs(locale)
     {
     }
@@ -237,7 +237,7 @@ struct Scene final : public Dialogs
 // it in both languages are kept.
 void PictureChooser(const char* locale)
 {
-    Scene scene(locale);
+    DialogScene scene(locale);
     const juce::File picture = scene.Picture("cover.png", 600, 400, juce::Colours::darkorange);
     DialogManager::Release();
     CTVPreferences::GetInstance()->SetString("FileChooser_InitialPath_3",
@@ -288,7 +288,7 @@ TEST(DialogLooks, ReplaceQuestion)
 {
     for (const char* locale : {qm::test::LanguageSwitch::kEnglish, qm::test::LanguageSwitch::kJapanese})
     {
-        Scene scene(locale);
+        DialogScene scene(locale);
         const juce::File lists = scene.Folder("リスト");
         ASSERT_TRUE(lists.getChildFile("taken.qmpl").replaceWithText("x"));
         scene.Record({lists.getChildFile("taken.qmpl")});
@@ -346,7 +346,7 @@ TEST(DialogLooks, ChooserTextsComeFromTheStringTable)
     for (const char* locale : {qm::test::LanguageSwitch::kEnglish, qm::test::LanguageSwitch::kJapanese})
     {
         SCOPED_TRACE(locale);
-        Scene scene(locale);
+        DialogScene scene(locale);
         const juce::String suffix = scene.language.isJapanese() ? "-ja" : "-en";
         auto table = [](const char* key) { return CBJXResource::GetString(key); };
         juce::StringArray chooserTexts;
@@ -474,7 +474,7 @@ juce::Image EditorIn(juce::TextEditor& editor, const char* face)
 // them, not with the Latin face's boxes. Pictures are kept.
 void ChooserWithJapaneseNames(const char* locale)
 {
-    Scene scene(locale);
+    DialogScene scene(locale);
     const juce::File root = scene.Folder("曲集");
     const juce::File japaneseFolder = root.getChildFile(juce::String::fromUTF8("日本語のフォルダ"));
     const juce::File latinFolder = root.getChildFile("Latin folder");

@@ -18,12 +18,12 @@
 namespace
 {
 template <typename T>
-T* Find(juce::Component& root)
+T* FindInside(juce::Component& root)
 {
     if (auto* found = dynamic_cast<T*>(&root))
         return found;
     for (juce::Component* child : root.getChildren())
-        if (T* found = Find<T>(*child))
+        if (T* found = FindInside<T>(*child))
             return found;
     return nullptr;
 }
@@ -195,8 +195,8 @@ TEST_F(FolderFields, ReturnInTheChoosersFieldChoosesTheFolderItNames)
         bool stayed = false;
         juce::File shown;
         ModalResponder chooser([&](juce::Component& modal, ModalResponder& r) {
-            juce::FileBrowserComponent* browser = Find<juce::FileBrowserComponent>(modal);
-            juce::TextEditor* name = browser != nullptr ? Find<juce::TextEditor>(*browser) : nullptr;
+            juce::FileBrowserComponent* browser = FindInside<juce::FileBrowserComponent>(modal);
+            juce::TextEditor* name = browser != nullptr ? FindInside<juce::TextEditor>(*browser) : nullptr;
             if (name == nullptr)
                 return r.fail("no file-name field in the chooser");
             name->setText(c.typed, true);

@@ -29,7 +29,7 @@ using namespace qm::test::desktop;
 using qm::test::ModalResponder;
 using qm::test::PumpUntil;
 
-constexpr const char* kProperty = "isCancelled";
+constexpr const char* kChooserProperty = "isCancelled";
 
 // A folder field, the sheet it sits on and the setting it is bound to.
 struct FolderField
@@ -48,7 +48,7 @@ protected:
         : ExportUiFixture(locale)
     {
         preferences = std::make_unique<Tavrel::PreferencesSheet>();
-        exportSheet = std::make_unique<Tavrel::ExportSheet>(kProperty);
+        exportSheet = std::make_unique<Tavrel::ExportSheet>(kChooserProperty);
         for (CBfcSheet* sheet :
              {static_cast<CBfcSheet*>(preferences.get()), static_cast<CBfcSheet*>(exportSheet.get())})
         {

@@ -13,7 +13,7 @@ using namespace qm::test;
 namespace
 {
 // Writes frames of a ramp (left, in 24-bit steps) and its negative (right).
-uint32_t writeRamp(CAudioRecorderOutput& writer, uint32_t frames)
+uint32_t writeAiffRamp(CAudioRecorderOutput& writer, uint32_t frames)
 {
     std::vector<int32_t> left(frames), right(frames);
     for (uint32_t i = 0; i < frames; ++i)
@@ -100,8 +100,8 @@ TEST(CAiffFileWrite, SamplesRoundTrip)
     ASSERT_NE(writer, nullptr);
     // More than one read of the reader, whose 64 KiB hold no whole number of
     // 6-byte frames.
-    EXPECT_EQ(writeRamp(*writer, 30000), 30000u);
-    EXPECT_EQ(writeRamp(*writer, 3000), 3000u);
+    EXPECT_EQ(writeAiffRamp(*writer, 30000), 30000u);
+    EXPECT_EQ(writeAiffRamp(*writer, 3000), 3000u);
     EXPECT_EQ(writer->GetWrittenFrames(), 33000u);
     ASSERT_TRUE(writer->Close());
 
@@ -175,9 +175,9 @@ TEST(CAiffFileWrite, StopsAtTheSizeLimit)
     LimitedAiffFileWrite writer;
     ASSERT_EQ(writer.Open(folder.file("limit.aif").u16string().c_str(), 44100, 16, 2, 0), WriterOpenResult::Ok);
     writer.SetDataByteLimit(400);
-    EXPECT_EQ(writeRamp(writer, 60), 60u);
-    EXPECT_EQ(writeRamp(writer, 60), 40u);
-    EXPECT_EQ(writeRamp(writer, 1), 0u);
+    EXPECT_EQ(writeAiffRamp(writer, 60), 60u);
+    EXPECT_EQ(writeAiffRamp(writer, 60), 40u);
+    EXPECT_EQ(writeAiffRamp(writer, 1), 0u);
     EXPECT_EQ(writer.GetWrittenFrames(), 100u);
     EXPECT_TRUE(writer.Close());
 }
@@ -189,7 +189,7 @@ TEST(CAiffFileWrite, CancelDeletesTheFile)
     CAiffFileWrite writer;
     writer.Cancel();
     ASSERT_EQ(writer.Open(path.u16string().c_str(), 44100, 16, 2, 0), WriterOpenResult::Ok);
-    writeRamp(writer, 10);
+    writeAiffRamp(writer, 10);
     writer.Cancel();
     EXPECT_FALSE(std::filesystem::exists(path));
 }

@@ -21,19 +21,14 @@ using qm::test::MediaFixtures;
 
 namespace
 {
-MediaFixtures& fx()
-{
-    return MediaFixtures::get();
-}
-
 // A song of 25 seconds: its length is measured near its declared end, which
 // a song cut short does not reach.
 std::string LongSource()
 {
     const std::string name = "long25.wav";
-    if (!std::filesystem::exists(fx().path(name)))
-        fx().run("sox -D -r 44100 -n -r 44100 -c 2 -b 16 " + fx().q(name) +
-                 " synth 25 sine 300-3000 sine 2500-200 gain -3");
+    if (!std::filesystem::exists(MediaFixtures::get().path(name)))
+        MediaFixtures::get().run("sox -D -r 44100 -n -r 44100 -c 2 -b 16 " + MediaFixtures::get().q(name) +
+                                 " synth 25 sine 300-3000 sine 2500-200 gain -3");
     return name;
 }
 
@@ -86,22 +81,26 @@ Decoded ReferenceDecode(const std::string& name)
 {
     Decoded out;
     const std::string raw = name + ".ref.s32";
-    const int status = qm::test::runCommand("ffmpeg -v quiet -y -i " + fx().q(name) + " -f s32le " + fx().q(raw));
-    const auto size = std::filesystem::exists(fx().path(raw)) ? std::filesystem::file_size(fx().path(raw)) : 0;
+    const int status = qm::test::runCommand("ffmpeg -v quiet -y -i " + MediaFixtures::get().q(name) + " -f s32le " +
+                                            MediaFixtures::get().q(raw));
+    const auto size = std::filesystem::exists(MediaFixtures::get().path(raw))
+                          ? std::filesystem::file_size(MediaFixtures::get().path(raw))
+                          : 0;
     out.opened = status == 0 || size > 0;
     if (out.opened)
     {
-        out.samples = qm::test::readRawS32(fx().path(raw), 2);
+        out.samples = qm::test::readRawS32(MediaFixtures::get().path(raw), 2);
         out.length = out.samples[0].size();
     }
-    std::filesystem::remove(fx().path(raw));
+    std::filesystem::remove(MediaFixtures::get().path(raw));
     return out;
 }
 
 Decoded ProgramDecode(const std::string& name)
 {
     Decoded out;
-    std::unique_ptr<CAudioFileReadBase> reader(CreateAudioFileReader(fx().widePath(name).c_str(), true));
+    std::unique_ptr<CAudioFileReadBase> reader(
+        CreateAudioFileReader(MediaFixtures::get().widePath(name).c_str(), true));
     if (reader == nullptr)
         return out;
     out.opened = true;
@@ -115,9 +114,9 @@ TEST(CutShortSongs, OpenWithTheSamplesTheirBytesHold)
 {
     for (const Song& song : kSongs)
     {
-        const std::string source = song.longSource ? LongSource() : fx().source();
-        fx().make(song.name, "-i " + fx().q(source) + " " + song.options);
-        const std::vector<std::uint8_t> whole = fx().bytes(song.name);
+        const std::string source = song.longSource ? LongSource() : MediaFixtures::get().source();
+        MediaFixtures::get().make(song.name, "-i " + MediaFixtures::get().q(source) + " " + song.options);
+        const std::vector<std::uint8_t> whole = MediaFixtures::get().bytes(song.name);
         ASSERT_FALSE(whole.empty()) << song.name;
         // The whole song's length: an MP4 edit list ends the song before the
         // encoder's padding, which the reference decoder delivers.
@@ -128,7 +127,8 @@ TEST(CutShortSongs, OpenWithTheSamplesTheirBytesHold)
             const auto kept = static_cast<std::size_t>(static_cast<double>(whole.size()) * cut.share) - cut.bytesShort;
             const std::string name = "cut-" + std::to_string(kept) + "-" + song.name;
             SCOPED_TRACE(name);
-            qm::test::WriteBytes(fx().path(name), std::vector<std::uint8_t>(whole.begin(), whole.begin() + kept));
+            qm::test::WriteBytes(MediaFixtures::get().path(name),
+                                 std::vector<std::uint8_t>(whole.begin(), whole.begin() + kept));
 
             Decoded reference = ReferenceDecode(name);
             const Decoded program = ProgramDecode(name);
@@ -146,7 +146,7 @@ TEST(CutShortSongs, OpenWithTheSamplesTheirBytesHold)
                     channel.resize(std::min<std::size_t>(channel.size(), length));
                 EXPECT_TRUE(program.samples == reference.samples) << "the samples differ from the reference";
             }
-            std::filesystem::remove(fx().path(name));
+            std::filesystem::remove(MediaFixtures::get().path(name));
         }
     }
 }

@@ -12,7 +12,7 @@
 
 namespace
 {
-uint32_t writeRamp(CAudioRecorderOutput& writer, uint32_t frames)
+uint32_t writeRampUntilFull(CAudioRecorderOutput& writer, uint32_t frames)
 {
     std::vector<int32_t> left(frames);
     std::vector<int32_t> right(frames);
@@ -51,8 +51,8 @@ TEST(PcmFileWrite, AFullDiskIsReported)
 
         qm::test::ScopedFileSizeLimit limit(10000);
         ASSERT_TRUE(limit.isSet());
-        const uint32_t accepted = writeRamp(*writer, 60000);
-        const uint32_t afterwards = writeRamp(*writer, 100);
+        const uint32_t accepted = writeRampUntilFull(*writer, 60000);
+        const uint32_t afterwards = writeRampUntilFull(*writer, 100);
         const bool closed = writer->Close();
         limit.lift();
 
@@ -66,7 +66,7 @@ TEST(PcmFileWrite, AFullDiskIsReported)
         ASSERT_EQ(writer->Open(folder.file(staged).u16string().c_str(), 44100, 16, 2, 0), WriterOpenResult::Ok);
         qm::test::ScopedFileSizeLimit small(1000);
         ASSERT_TRUE(small.isSet());
-        EXPECT_EQ(writeRamp(*writer, 1000), 1000u);
+        EXPECT_EQ(writeRampUntilFull(*writer, 1000), 1000u);
         EXPECT_FALSE(writer->Close());
     }
 }

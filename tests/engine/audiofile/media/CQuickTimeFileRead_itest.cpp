@@ -20,11 +20,6 @@ namespace
 {
 constexpr long kSource = static_cast<long>(MediaFixtures::kSourceFrames);
 
-MediaFixtures& fx()
-{
-    return MediaFixtures::get();
-}
-
 struct QtCase
 {
     const char* name;
@@ -64,12 +59,12 @@ class QuickTimeRead : public ::testing::TestWithParam<QtCase>
 TEST_P(QuickTimeRead, DescribesAndDecodesTheFile)
 {
     const QtCase& c = GetParam();
-    const std::string src = fx().source(44100, c.bits);
-    fx().make(c.name, "-i " + fx().q(src) + " " + c.options);
-    const auto source = fx().sourceSamples(44100, c.bits);
+    const std::string src = MediaFixtures::get().source(44100, c.bits);
+    MediaFixtures::get().make(c.name, "-i " + MediaFixtures::get().q(src) + " " + c.options);
+    const auto source = MediaFixtures::get().sourceSamples(44100, c.bits);
 
     CQuickTimeFileRead reader;
-    ASSERT_EQ(reader.Open(fx().widePath(c.name).c_str()), ReaderOpenResult::Ok);
+    ASSERT_EQ(reader.Open(MediaFixtures::get().widePath(c.name).c_str()), ReaderOpenResult::Ok);
     EXPECT_STREQ(reader.GetFormatName(), c.format);
     EXPECT_EQ(reader.GetSampleRate(), 44100u);
     EXPECT_EQ(reader.GetChannelCount(), 2);
@@ -111,14 +106,15 @@ INSTANTIATE_TEST_SUITE_P(Files, QuickTimeRead, ::testing::ValuesIn(kCases), qm::
 
 TEST(QuickTimeReadTags, Mp4TagsCoverAndDates)
 {
-    const std::string src = fx().source();
-    const std::string cover = fx().cover("cover.png");
-    fx().make("tagged.m4a", "-i " + fx().q(src) + " -i " + fx().q(cover) +
-                                " -map 0 -map 1 -c:a aac -c:v copy -disposition:v attached_pic"
-                                " -metadata title=Title3 -metadata artist=Artist3 -metadata album=Album3"
-                                " -metadata genre=Blues -metadata date=2009");
+    const std::string src = MediaFixtures::get().source();
+    const std::string cover = MediaFixtures::get().cover("cover.png");
+    MediaFixtures::get().make("tagged.m4a",
+                              "-i " + MediaFixtures::get().q(src) + " -i " + MediaFixtures::get().q(cover) +
+                                  " -map 0 -map 1 -c:a aac -c:v copy -disposition:v attached_pic"
+                                  " -metadata title=Title3 -metadata artist=Artist3 -metadata album=Album3"
+                                  " -metadata genre=Blues -metadata date=2009");
     CQuickTimeFileRead reader;
-    ASSERT_EQ(reader.Open(fx().widePath("tagged.m4a").c_str()), ReaderOpenResult::Ok)
+    ASSERT_EQ(reader.Open(MediaFixtures::get().widePath("tagged.m4a").c_str()), ReaderOpenResult::Ok)
         << "a cover is not a second track";
     EXPECT_EQ(metaField(reader, CAudioMetaData::kTitle), "Title3");
     EXPECT_EQ(metaField(reader, CAudioMetaData::kArtist), "Artist3");
@@ -128,8 +124,8 @@ TEST(QuickTimeReadTags, Mp4TagsCoverAndDates)
     EXPECT_EQ(metaField(reader, CAudioMetaData::kDate), "2009");
     EXPECT_EQ(metaField(reader, CAudioMetaData::kTime), "");
 
-    ASSERT_NO_FATAL_FAILURE(fx().expectPicture(reader, "tagged.m4a", cover));
-    const auto coverBytes = fx().bytes(cover);
+    ASSERT_NO_FATAL_FAILURE(MediaFixtures::get().expectPicture(reader, "tagged.m4a", cover));
+    const auto coverBytes = MediaFixtures::get().bytes(cover);
     std::vector<uint8_t> small(coverBytes.size() - 1, 0xEE);
     EXPECT_EQ(reader.ReadPictureData(small.data(), static_cast<uint32_t>(small.size())), 0);
     EXPECT_TRUE(std::all_of(small.begin(), small.end(), [](uint8_t v) { return v == 0; }));
@@ -147,8 +143,8 @@ TEST(QuickTimeReadTags, Mp4TagsCoverAndDates)
     for (const auto& s : stamps)
     {
         const std::string name = "stamp" + std::to_string(i++) + ".m4a";
-        fx().make(name, "-i " + fx().q(src) + " -c:a aac -metadata date=" + s.stamp);
-        ASSERT_EQ(reader.Open(fx().widePath(name).c_str()), ReaderOpenResult::Ok);
+        MediaFixtures::get().make(name, "-i " + MediaFixtures::get().q(src) + " -c:a aac -metadata date=" + s.stamp);
+        ASSERT_EQ(reader.Open(MediaFixtures::get().widePath(name).c_str()), ReaderOpenResult::Ok);
         EXPECT_EQ(metaField(reader, CAudioMetaData::kDate), s.date) << s.stamp;
         EXPECT_EQ(metaField(reader, CAudioMetaData::kTime), s.time) << s.stamp;
     }
@@ -157,13 +153,14 @@ TEST(QuickTimeReadTags, Mp4TagsCoverAndDates)
 // A cover of about 3 MB reads back byte for byte.
 TEST(QuickTimeReadTags, ALargeCoverReadsBackWhole)
 {
-    const std::string src = fx().source();
-    const std::string cover = fx().noiseCover("cover3m.jpg", 1700);
-    fx().make("covered.m4a", "-i " + fx().q(src) + " -i " + fx().q(cover) +
-                                 " -map 0 -map 1 -c:a aac -c:v copy -disposition:v attached_pic");
+    const std::string src = MediaFixtures::get().source();
+    const std::string cover = MediaFixtures::get().noiseCover("cover3m.jpg", 1700);
+    MediaFixtures::get().make("covered.m4a", "-i " + MediaFixtures::get().q(src) + " -i " +
+                                                 MediaFixtures::get().q(cover) +
+                                                 " -map 0 -map 1 -c:a aac -c:v copy -disposition:v attached_pic");
     CQuickTimeFileRead reader;
-    ASSERT_EQ(reader.Open(fx().widePath("covered.m4a").c_str()), ReaderOpenResult::Ok);
-    ASSERT_NO_FATAL_FAILURE(fx().expectPicture(reader, "covered.m4a", cover));
+    ASSERT_EQ(reader.Open(MediaFixtures::get().widePath("covered.m4a").c_str()), ReaderOpenResult::Ok);
+    ASSERT_NO_FATAL_FAILURE(MediaFixtures::get().expectPicture(reader, "covered.m4a", cover));
 }
 
 // What `work` returned in a child process of its own, and how far that
@@ -211,10 +208,10 @@ TEST(QuickTimeReadTags, LargeItemsCostNothingUntilTheCoverIsLoaded)
 {
     constexpr uint64_t kLarge = 60'000'000;
     constexpr int64_t kSlackKiB = 24 * 1024;
-    const std::string src = fx().source();
-    fx().make("plain.m4a", "-i " + fx().q(src) + " -c:a aac -b:a 64k");
-    const std::string jpegName = fx().cover("cover.jpg");
-    const std::vector<uint8_t> jpeg = fx().bytes(jpegName);
+    const std::string src = MediaFixtures::get().source();
+    MediaFixtures::get().make("plain.m4a", "-i " + MediaFixtures::get().q(src) + " -c:a aac -b:a 64k");
+    const std::string jpegName = MediaFixtures::get().cover("cover.jpg");
+    const std::vector<uint8_t> jpeg = MediaFixtures::get().bytes(jpegName);
     const qm::test::M4aValue cover{13, jpeg, kLarge - jpeg.size()};
     const qm::test::M4aItem title = qm::test::M4aText("\xA9nam", "After them");
     const struct
@@ -232,8 +229,8 @@ TEST(QuickTimeReadTags, LargeItemsCostNothingUntilTheCoverIsLoaded)
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
-        const auto path = fx().path("large" + std::to_string(n++) + ".m4a");
-        ASSERT_NO_FATAL_FAILURE(qm::test::WriteM4aWithItems(fx().path("plain.m4a"), path, c.items));
+        const auto path = MediaFixtures::get().path("large" + std::to_string(n++) + ".m4a");
+        ASSERT_NO_FATAL_FAILURE(qm::test::WriteM4aWithItems(MediaFixtures::get().path("plain.m4a"), path, c.items));
         const std::u16string wide = path.u16string();
 
         const ChildRun opened = RunInChild([&wide]() -> int64_t {
@@ -268,12 +265,13 @@ TEST(QuickTimeReadTags, LargeItemsCostNothingUntilTheCoverIsLoaded)
 
 TEST(QuickTimeReadOpen, RefusesWhatItCannotPlay)
 {
-    const std::string src = fx().source();
-    fx().make("rate22k.m4a", "-i " + fx().q(src) + " -ar 22050 -c:a aac");
-    fx().make("six.m4a", "-f lavfi -i sine=f=440:d=1 -ac 6 -c:a aac");
-    fx().make("movie.mp4", "-f lavfi -i color=c=blue:s=32x32:d=1 -i " + fx().q(src) + " -c:v mpeg4 -c:a aac -shortest");
-    fx().make("song.wma", "-i " + fx().q(src) + " -c:a wmav2 -b:a 128k");
-    fx().make("ac3.m4a", "-i " + fx().q(src) + " -c:a ac3 -f mp4");
+    const std::string src = MediaFixtures::get().source();
+    MediaFixtures::get().make("rate22k.m4a", "-i " + MediaFixtures::get().q(src) + " -ar 22050 -c:a aac");
+    MediaFixtures::get().make("six.m4a", "-f lavfi -i sine=f=440:d=1 -ac 6 -c:a aac");
+    MediaFixtures::get().make("movie.mp4", "-f lavfi -i color=c=blue:s=32x32:d=1 -i " + MediaFixtures::get().q(src) +
+                                               " -c:v mpeg4 -c:a aac -shortest");
+    MediaFixtures::get().make("song.wma", "-i " + MediaFixtures::get().q(src) + " -c:a wmav2 -b:a 128k");
+    MediaFixtures::get().make("ac3.m4a", "-i " + MediaFixtures::get().q(src) + " -c:a ac3 -f mp4");
     const struct
     {
         const char* name;
@@ -284,7 +282,8 @@ TEST(QuickTimeReadOpen, RefusesWhatItCannotPlay)
     for (const auto& row : rows)
     {
         CQuickTimeFileRead reader;
-        EXPECT_EQ(static_cast<int>(reader.Open(fx().widePath(row.name).c_str())), row.result) << row.name;
+        EXPECT_EQ(static_cast<int>(reader.Open(MediaFixtures::get().widePath(row.name).c_str())), row.result)
+            << row.name;
         EXPECT_STREQ(reader.GetFormatName(), "") << row.name;
         EXPECT_EQ(reader.GetSampleRate(), 44100u);
         EXPECT_EQ(reader.GetChannelCount(), 2);

@@ -13,12 +13,7 @@ using qm::test::metaField;
 
 namespace
 {
-constexpr long kSource = static_cast<long>(MediaFixtures::kSourceFrames);
-
-MediaFixtures& fx()
-{
-    return MediaFixtures::get();
-}
+constexpr long kSourceLength = static_cast<long>(MediaFixtures::kSourceFrames);
 
 struct WmCase
 {
@@ -41,12 +36,12 @@ void PrintTo(const WmCase& c, std::ostream* os)
 // MP3 with the encoder's info tag decodes to the source's exact length. The
 // WMA encoder keeps no first frame (the decoding starts 2048 frames into the
 // source) and pads the last frame to its full length.
-const WmCase kCases[] = {
+const WmCase kWmCases[] = {
     {"cbr.mp3", "-c:a libmp3lame -b:a 128k", 44100, 2, "MP3", 0, 0, false, 128000},
     {"vbr.mp3", "-c:a libmp3lame -q:a 4", 44100, 2, "MP3", 0, 0, true, 0},
     // Without the info tag neither the delay (576 + 529) nor the padding is
     // known; no bit-rate header means a constant bit rate.
-    {"noinfo.mp3", "-c:a libmp3lame -b:a 128k -write_xing 0", 44100, 2, "MP3", 88 * 1152 - kSource, 1105, false,
+    {"noinfo.mp3", "-c:a libmp3lame -b:a 128k -write_xing 0", 44100, 2, "MP3", 88 * 1152 - kSourceLength, 1105, false,
      128000},
     {"mono48.mp3", "-c:a libmp3lame -b:a 96k", 48000, 1, "MP3", 0, 0, false, 96000},
     {"song.wma", "-c:a wmav2 -b:a 128k", 44100, 2, "WMA", -2048 + 355, -2048, false, 128000},
@@ -60,12 +55,12 @@ class WindowsMediaRead : public ::testing::TestWithParam<WmCase>
 TEST_P(WindowsMediaRead, DescribesAndDecodesTheFile)
 {
     const WmCase& c = GetParam();
-    const std::string src = fx().source(c.rate, 16, c.channels);
-    fx().make(c.name, "-i " + fx().q(src) + " " + c.options);
-    const auto source = fx().sourceSamples(c.rate, 16, c.channels);
+    const std::string src = MediaFixtures::get().source(c.rate, 16, c.channels);
+    MediaFixtures::get().make(c.name, "-i " + MediaFixtures::get().q(src) + " " + c.options);
+    const auto source = MediaFixtures::get().sourceSamples(c.rate, 16, c.channels);
 
     CWindowsMediaFileRead reader;
-    ASSERT_EQ(reader.Open(fx().widePath(c.name).c_str()), ReaderOpenResult::Ok);
+    ASSERT_EQ(reader.Open(MediaFixtures::get().widePath(c.name).c_str()), ReaderOpenResult::Ok);
     EXPECT_STREQ(reader.GetFormatName(), c.format);
     EXPECT_EQ(reader.GetSampleRate(), static_cast<uint32_t>(c.rate));
     EXPECT_EQ(reader.GetChannelCount(), c.channels);
@@ -77,9 +72,9 @@ TEST_P(WindowsMediaRead, DescribesAndDecodesTheFile)
         EXPECT_EQ(reader.GetBitRate(), c.bitRate);
     }
     if (c.rate == 48000 && std::string(c.format) == "WMA")
-        EXPECT_NEAR(static_cast<double>(reader.GetLength()), static_cast<double>(kSource - 2048), 2048.0);
+        EXPECT_NEAR(static_cast<double>(reader.GetLength()), static_cast<double>(kSourceLength - 2048), 2048.0);
     else
-        EXPECT_EQ(static_cast<long>(reader.GetLength()), kSource + c.lengthVsSource);
+        EXPECT_EQ(static_cast<long>(reader.GetLength()), kSourceLength + c.lengthVsSource);
 
     const auto decoded = qm::test::readAllInt32(reader);
     ASSERT_EQ(decoded[0].size(), reader.GetLength());
@@ -118,19 +113,20 @@ TEST_P(WindowsMediaRead, DescribesAndDecodesTheFile)
     EXPECT_EQ(reader.GetRemaining(), 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, WindowsMediaRead, ::testing::ValuesIn(kCases), qm::test::CaseFileName());
+INSTANTIATE_TEST_SUITE_P(Files, WindowsMediaRead, ::testing::ValuesIn(kWmCases), qm::test::CaseFileName());
 
 TEST(WindowsMediaReadTags, Mp3TextsAndPictureComeFromTheId3Tag)
 {
-    const std::string src = fx().source();
-    const std::string cover = fx().cover("cover.jpg");
-    fx().make("tagged.mp3", "-i " + fx().q(src) + " -i " + fx().q(cover) +
-                                " -map 0 -map 1 -c:a libmp3lame -c:v copy -disposition:v attached_pic"
-                                " -id3v2_version 3 -metadata title=Title1 -metadata artist=Artist1"
-                                " -metadata album=Album1 -metadata album_artist=Band1 -metadata genre=Jazz"
-                                " -metadata date=2009");
+    const std::string src = MediaFixtures::get().source();
+    const std::string cover = MediaFixtures::get().cover("cover.jpg");
+    MediaFixtures::get().make("tagged.mp3",
+                              "-i " + MediaFixtures::get().q(src) + " -i " + MediaFixtures::get().q(cover) +
+                                  " -map 0 -map 1 -c:a libmp3lame -c:v copy -disposition:v attached_pic"
+                                  " -id3v2_version 3 -metadata title=Title1 -metadata artist=Artist1"
+                                  " -metadata album=Album1 -metadata album_artist=Band1 -metadata genre=Jazz"
+                                  " -metadata date=2009");
     CWindowsMediaFileRead reader;
-    ASSERT_EQ(reader.Open(fx().widePath("tagged.mp3").c_str()), ReaderOpenResult::Ok);
+    ASSERT_EQ(reader.Open(MediaFixtures::get().widePath("tagged.mp3").c_str()), ReaderOpenResult::Ok);
     EXPECT_EQ(metaField(reader, CAudioMetaData::kTitle), "Title1");
     EXPECT_EQ(metaField(reader, CAudioMetaData::kArtist), "Artist1");
     EXPECT_EQ(metaField(reader, CAudioMetaData::kAlbum), "Album1");
@@ -139,17 +135,18 @@ TEST(WindowsMediaReadTags, Mp3TextsAndPictureComeFromTheId3Tag)
     EXPECT_EQ(reader.GetMetaData()->GetYear(), 2009);
     EXPECT_EQ(reader.GetLength(), MediaFixtures::kSourceFrames) << "the tag does not shift the audio";
 
-    fx().expectPicture(reader, "tagged.mp3", cover);
+    MediaFixtures::get().expectPicture(reader, "tagged.mp3", cover);
 }
 
 TEST(WindowsMediaReadTags, WmaAttributesAndTheFileTimeForAMissingYear)
 {
-    const std::string src = fx().source();
-    fx().make("tagged.wma", "-i " + fx().q(src) +
-                                " -c:a wmav2 -metadata title=Title2 -metadata artist=Artist2 -metadata album=Album2"
-                                " -metadata album_artist=Band2 -metadata genre=Rock -metadata date=2007");
+    const std::string src = MediaFixtures::get().source();
+    MediaFixtures::get().make("tagged.wma",
+                              "-i " + MediaFixtures::get().q(src) +
+                                  " -c:a wmav2 -metadata title=Title2 -metadata artist=Artist2 -metadata album=Album2"
+                                  " -metadata album_artist=Band2 -metadata genre=Rock -metadata date=2007");
     CWindowsMediaFileRead reader;
-    ASSERT_EQ(reader.Open(fx().widePath("tagged.wma").c_str()), ReaderOpenResult::Ok);
+    ASSERT_EQ(reader.Open(MediaFixtures::get().widePath("tagged.wma").c_str()), ReaderOpenResult::Ok);
     EXPECT_EQ(metaField(reader, CAudioMetaData::kTitle), "Title2");
     EXPECT_EQ(metaField(reader, CAudioMetaData::kArtist), "Artist2");
     EXPECT_EQ(metaField(reader, CAudioMetaData::kAlbum), "Album2");
@@ -160,9 +157,9 @@ TEST(WindowsMediaReadTags, WmaAttributesAndTheFileTimeForAMissingYear)
     EXPECT_EQ(reader.GetMetaData()->GetPicturePath()[0], 0);
 
     // Without a year the date and time are the file's last-write time.
-    fx().make("plain.wma", "-i " + fx().q(src) + " -c:a wmav2");
-    fx().run("touch -m -d '2011-02-03 04:05:06' " + fx().q("plain.wma"));
-    ASSERT_EQ(reader.Open(fx().widePath("plain.wma").c_str()), ReaderOpenResult::Ok);
+    MediaFixtures::get().make("plain.wma", "-i " + MediaFixtures::get().q(src) + " -c:a wmav2");
+    MediaFixtures::get().run("touch -m -d '2011-02-03 04:05:06' " + MediaFixtures::get().q("plain.wma"));
+    ASSERT_EQ(reader.Open(MediaFixtures::get().widePath("plain.wma").c_str()), ReaderOpenResult::Ok);
     EXPECT_EQ(metaField(reader, CAudioMetaData::kDate), "2011-02-03");
     EXPECT_EQ(metaField(reader, CAudioMetaData::kTime), "04:05:06");
 }
@@ -172,38 +169,39 @@ TEST(WindowsMediaReadTags, WmaAttributesAndTheFileTimeForAMissingYear)
 // object holds) and one of about 3 MB in an ID3v2.4 tag.
 TEST(WindowsMediaReadTags, LargeCoversReadBackWhole)
 {
-    const std::string src = fx().source();
-    const std::string wmaCover = fx().noiseCover("cover300k.jpg", 640);
-    fx().make("covered.wma", "-i " + fx().q(src) + " -c:a wmav2");
-    const auto coverBytes = fx().bytes(wmaCover);
+    const std::string src = MediaFixtures::get().source();
+    const std::string wmaCover = MediaFixtures::get().noiseCover("cover300k.jpg", 640);
+    MediaFixtures::get().make("covered.wma", "-i " + MediaFixtures::get().q(src) + " -c:a wmav2");
+    const auto coverBytes = MediaFixtures::get().bytes(wmaCover);
     ASSERT_GT(coverBytes.size(), 200000u);
     CAsfAttributeWriter writer;
     writer.AddText(u"Title", u"Covered");
     writer.AddPicture(u"image/jpeg", coverBytes.data(), static_cast<uint32_t>(coverBytes.size()));
-    ASSERT_TRUE(writer.WriteTo(fx().widePath("covered.wma").c_str()));
+    ASSERT_TRUE(writer.WriteTo(MediaFixtures::get().widePath("covered.wma").c_str()));
     CWindowsMediaFileRead reader;
-    ASSERT_EQ(reader.Open(fx().widePath("covered.wma").c_str()), ReaderOpenResult::Ok);
+    ASSERT_EQ(reader.Open(MediaFixtures::get().widePath("covered.wma").c_str()), ReaderOpenResult::Ok);
     EXPECT_EQ(metaField(reader, CAudioMetaData::kTitle), "Covered");
-    ASSERT_NO_FATAL_FAILURE(fx().expectPicture(reader, "covered.wma", wmaCover));
+    ASSERT_NO_FATAL_FAILURE(MediaFixtures::get().expectPicture(reader, "covered.wma", wmaCover));
 
-    const std::string bigCover = fx().noiseCover("cover3m.jpg", 1700);
-    ASSERT_GT(fx().bytes(bigCover).size(), 3000000u);
-    fx().make("covered.mp3", "-i " + fx().q(src) + " -i " + fx().q(bigCover) +
-                                 " -map 0 -map 1 -c:a libmp3lame -c:v copy -disposition:v attached_pic"
-                                 " -id3v2_version 4");
-    ASSERT_EQ(reader.Open(fx().widePath("covered.mp3").c_str()), ReaderOpenResult::Ok);
-    ASSERT_NO_FATAL_FAILURE(fx().expectPicture(reader, "covered.mp3", bigCover));
+    const std::string bigCover = MediaFixtures::get().noiseCover("cover3m.jpg", 1700);
+    ASSERT_GT(MediaFixtures::get().bytes(bigCover).size(), 3000000u);
+    MediaFixtures::get().make("covered.mp3", "-i " + MediaFixtures::get().q(src) + " -i " +
+                                                 MediaFixtures::get().q(bigCover) +
+                                                 " -map 0 -map 1 -c:a libmp3lame -c:v copy -disposition:v attached_pic"
+                                                 " -id3v2_version 4");
+    ASSERT_EQ(reader.Open(MediaFixtures::get().widePath("covered.mp3").c_str()), ReaderOpenResult::Ok);
+    ASSERT_NO_FATAL_FAILURE(MediaFixtures::get().expectPicture(reader, "covered.mp3", bigCover));
 }
 
 TEST(WindowsMediaReadOpen, RefusesWhatItCannotPlay)
 {
-    const std::string src = fx().source();
-    fx().make("rate32k.wma", "-i " + fx().q(src) + " -ar 32000 -c:a wmav2");
-    fx().make("six.wma", "-f lavfi -i sine=f=440:d=1 -ac 6 -c:a ac3 -f asf");
-    fx().make("rate32k.mp3", "-i " + fx().q(src) + " -ar 32000 -c:a libmp3lame");
-    fx().make("wm-refused.m4a", "-i " + fx().q(src) + " -c:a aac");
+    const std::string src = MediaFixtures::get().source();
+    MediaFixtures::get().make("rate32k.wma", "-i " + MediaFixtures::get().q(src) + " -ar 32000 -c:a wmav2");
+    MediaFixtures::get().make("six.wma", "-f lavfi -i sine=f=440:d=1 -ac 6 -c:a ac3 -f asf");
+    MediaFixtures::get().make("rate32k.mp3", "-i " + MediaFixtures::get().q(src) + " -ar 32000 -c:a libmp3lame");
+    MediaFixtures::get().make("wm-refused.m4a", "-i " + MediaFixtures::get().q(src) + " -c:a aac");
     {
-        std::ofstream(fx().path("notes.wma")) << "plain text, not media\n";
+        std::ofstream(MediaFixtures::get().path("notes.wma")) << "plain text, not media\n";
     }
     const struct
     {
@@ -216,7 +214,8 @@ TEST(WindowsMediaReadOpen, RefusesWhatItCannotPlay)
     for (const auto& row : rows)
     {
         CWindowsMediaFileRead reader;
-        EXPECT_EQ(static_cast<int>(reader.Open(fx().widePath(row.name).c_str())), row.result) << row.name;
+        EXPECT_EQ(static_cast<int>(reader.Open(MediaFixtures::get().widePath(row.name).c_str())), row.result)
+            << row.name;
         EXPECT_STREQ(reader.GetFormatName(), "") << row.name;
         EXPECT_EQ(reader.GetSampleRate(), 44100u);
         EXPECT_EQ(reader.GetChannelCount(), 2);
@@ -227,11 +226,11 @@ TEST(WindowsMediaReadOpen, RefusesWhatItCannotPlay)
 // A video file: its audio is read, the video stream is left aside.
 TEST(WindowsMediaReadOpen, ReadsTheAudioOfAVideo)
 {
-    const std::string src = fx().source();
-    fx().make("movie.wmv",
-              "-f lavfi -i color=c=blue:s=32x32:d=3 -i " + fx().q(src) + " -c:v wmv2 -c:a wmav2 -b:a 128k -shortest");
+    const std::string src = MediaFixtures::get().source();
+    MediaFixtures::get().make("movie.wmv", "-f lavfi -i color=c=blue:s=32x32:d=3 -i " + MediaFixtures::get().q(src) +
+                                               " -c:v wmv2 -c:a wmav2 -b:a 128k -shortest");
     CWindowsMediaFileRead reader;
-    ASSERT_EQ(reader.Open(fx().widePath("movie.wmv").c_str()), ReaderOpenResult::Ok);
+    ASSERT_EQ(reader.Open(MediaFixtures::get().widePath("movie.wmv").c_str()), ReaderOpenResult::Ok);
     EXPECT_STREQ(reader.GetFormatName(), "WMA");
     EXPECT_EQ(reader.GetChannelCount(), 2);
     const auto decoded = qm::test::readAllInt32(reader);
@@ -244,10 +243,11 @@ TEST(WindowsMediaReadOpen, ReadsTheAudioOfAVideo)
 // length shrinks to what was delivered, and that is no read failure.
 TEST(WindowsMediaReadOpen, AStreamThatEndsEarlyShrinksTheLength)
 {
-    const std::string src = fx().source();
-    fx().make("cut.mp3", "-i " + fx().q(src) + " -c:a libmp3lame -b:a 320k");
-    const auto copy = fx().path("cut-now.mp3");
-    std::filesystem::copy_file(fx().path("cut.mp3"), copy, std::filesystem::copy_options::overwrite_existing);
+    const std::string src = MediaFixtures::get().source();
+    MediaFixtures::get().make("cut.mp3", "-i " + MediaFixtures::get().q(src) + " -c:a libmp3lame -b:a 320k");
+    const auto copy = MediaFixtures::get().path("cut-now.mp3");
+    std::filesystem::copy_file(MediaFixtures::get().path("cut.mp3"), copy,
+                               std::filesystem::copy_options::overwrite_existing);
 
     CWindowsMediaFileRead reader;
     ASSERT_EQ(reader.Open(copy.u16string().c_str()), ReaderOpenResult::Ok);

@@ -24,7 +24,7 @@ namespace
 {
 using Planar = std::vector<std::vector<int32_t>>;
 
-std::vector<uint8_t> ReadBytes(const std::filesystem::path& path)
+std::vector<uint8_t> ReadFileBytes(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
@@ -108,15 +108,15 @@ void SetMetaData(CAudioMetaData& metaData, const std::filesystem::path& picture)
     }
 }
 
-struct Decoded
+struct DecodedSong
 {
     qm::platform::MediaAudioStreamInfo stream;
     Planar samples;
 };
 
-Decoded Decode(const std::filesystem::path& path)
+DecodedSong Decode(const std::filesystem::path& path)
 {
-    Decoded result;
+    DecodedSong result;
     MediaDecoder decoder;
     if (decoder.open(path.string()) != qm::platform::MediaOpenResult::Ok ||
         decoder.chooseAudioStream(0) != qm::platform::MediaChooseResult::Ok)
@@ -211,7 +211,7 @@ TEST(CompressedFileWrite, WrittenFilesReadBack)
             EXPECT_EQ(writer->GetWrittenFrames(), frames);
             EXPECT_TRUE(writer->Close());
         }
-        const Decoded decoded = Decode(path);
+        const DecodedSong decoded = Decode(path);
         ASSERT_EQ(decoded.samples.size(), c.channels);
         EXPECT_EQ(decoded.stream.codecName, mp3 ? "mp3" : "wmav2");
         EXPECT_EQ(decoded.stream.sampleRate, c.rate);
@@ -231,7 +231,7 @@ TEST(CompressedFileWrite, WrittenFilesReadBack)
         EXPECT_EQ(ProbeTag(path, "genre"), "Jazz");
         EXPECT_EQ(ProbeTag(path, mp3 ? "date" : "WM/Year").substr(0, 4), "2009");
         EXPECT_EQ(ProbeTag(path, "encoder"), "Quillmark");
-        EXPECT_EQ(CommandLinePicture(path), ReadBytes(cover));
+        EXPECT_EQ(CommandLinePicture(path), ReadFileBytes(cover));
 
         // Our own reader agrees.
         CWindowsMediaFileRead reader;
@@ -248,7 +248,7 @@ TEST(CompressedFileWrite, WrittenFilesReadBack)
         std::vector<uint8_t> picture(reader.GetPictureDataSize());
         ASSERT_FALSE(picture.empty());
         EXPECT_EQ(reader.ReadPictureData(picture.data(), uint32_t(picture.size())), int(picture.size()));
-        EXPECT_EQ(picture, ReadBytes(cover));
+        EXPECT_EQ(picture, ReadFileBytes(cover));
     }
 }
 
@@ -286,7 +286,7 @@ TEST(CompressedFileWrite, Mp3TagsShortSongsAndRefusals)
         if (c.updateAfterAudio)
             writer->UpdateMetaData();
         EXPECT_TRUE(writer->Close());
-        const std::vector<uint8_t> bytes = ReadBytes(path);
+        const std::vector<uint8_t> bytes = ReadFileBytes(path);
         ASSERT_GT(bytes.size(), 3u);
         EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 3) == "ID3", c.tagged);
         EXPECT_EQ(Decode(path).samples.at(0).size(), c.frames);

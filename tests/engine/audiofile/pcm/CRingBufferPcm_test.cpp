@@ -14,12 +14,12 @@ constexpr uint32_t kCapacity = 262144;
 
 // Two channel blocks whose samples count up from a start value (channel 1 is
 // negated) so that order and channel mix-ups show.
-struct Block
+struct PcmBlock
 {
     std::vector<float> left, right;
     float* ptr[2];
 
-    explicit Block(uint32_t frames, float start = 0.0f)
+    explicit PcmBlock(uint32_t frames, float start = 0.0f)
         : left(frames),
           right(frames)
     {
@@ -73,9 +73,9 @@ TEST(RingBufferPcm, FillAndFreeCounts)
     {
         SCOPED_TRACE(testing::Message() << "write " << c.write << " read " << c.read);
         CRingBufferPcm ring(2, kCapacity);
-        Block in(c.write);
+        PcmBlock in(c.write);
         ring.Write(in.ptr, c.write);
-        Block out(c.read);
+        PcmBlock out(c.read);
         EXPECT_EQ(ring.Read(out.ptr, c.read), c.read);
         EXPECT_EQ(ring.GetFilledFrames(), c.filled);
         EXPECT_EQ(ring.GetFreeFrames(), c.free);
@@ -93,10 +93,10 @@ TEST(RingBufferPcm, WrapsAroundInOrder)
     for (uint32_t frames : {5u, 11u, 3u, 14u, 7u, 9u, 13u})
     {
         const uint32_t room = ring.GetFreeFrames();
-        Block in(frames, next);
+        PcmBlock in(frames, next);
         ring.Write(in.ptr, frames);
         next += static_cast<float>(std::min(frames, room));
-        Block out(ring.GetFilledFrames());
+        PcmBlock out(ring.GetFilledFrames());
         const uint32_t got = ring.Read(out.ptr, static_cast<uint32_t>(out.left.size()));
         for (uint32_t i = 0; i < got; ++i, expected += 1.0f)
         {
@@ -110,9 +110,9 @@ TEST(RingBufferPcm, WrapsAroundInOrder)
 TEST(RingBufferPcm, PartialReadZeroFillsTheRest)
 {
     CRingBufferPcm ring(2, 1024);
-    Block in(30, 1.0f);
+    PcmBlock in(30, 1.0f);
     ring.Write(in.ptr, 30);
-    Block out(100, 7.0f); // non-zero garbage
+    PcmBlock out(100, 7.0f); // non-zero garbage
     EXPECT_EQ(ring.Read(out.ptr, 100), 30u);
     for (uint32_t i = 0; i < 100; ++i)
     {
@@ -120,7 +120,7 @@ TEST(RingBufferPcm, PartialReadZeroFillsTheRest)
         EXPECT_EQ(out.right[i], i < 30 ? -(1.0f + static_cast<float>(i)) : 0.0f) << i;
     }
     // An empty ring delivers silence and 0.
-    Block again(10, 7.0f);
+    PcmBlock again(10, 7.0f);
     EXPECT_EQ(ring.Read(again.ptr, 10), 0u);
     EXPECT_EQ(again.left, std::vector<float>(10, 0.0f));
 }
@@ -128,13 +128,13 @@ TEST(RingBufferPcm, PartialReadZeroFillsTheRest)
 TEST(RingBufferPcm, NullDestinationChannelIsConsumed)
 {
     CRingBufferPcm ring(2, 1024);
-    Block in(50);
+    PcmBlock in(50);
     ring.Write(in.ptr, 50);
     std::vector<float> left(20, 9.0f);
     float* dst[2] = {left.data(), nullptr};
     EXPECT_EQ(ring.Read(dst, 20), 20u);
     EXPECT_EQ(ring.GetFilledFrames(), 30u);
-    Block out(30);
+    PcmBlock out(30);
     ring.Read(out.ptr, 30);
     EXPECT_EQ(out.left[0], 20.0f);
     EXPECT_EQ(out.right[0], -20.0f);
@@ -143,7 +143,7 @@ TEST(RingBufferPcm, NullDestinationChannelIsConsumed)
 TEST(RingBufferPcm, ClearEmptiesAndZeroes)
 {
     CRingBufferPcm ring(1, 64);
-    Block in(40, 1.0f);
+    PcmBlock in(40, 1.0f);
     ring.Write(in.ptr, 40);
     EXPECT_EQ(ring.Clear(), 64u);
     EXPECT_EQ(ring.GetFilledFrames(), 0u);
@@ -167,14 +167,14 @@ TEST(RingBufferPcm, WriterAndReaderThreadsKeepOrder)
                 std::this_thread::yield();
                 continue;
             }
-            Block in(n, static_cast<float>(sent));
+            PcmBlock in(n, static_cast<float>(sent));
             ring.Write(in.ptr, n);
             sent += n;
         }
     });
     uint32_t received = 0;
     bool inOrder = true;
-    Block out(61);
+    PcmBlock out(61);
     while (received < kTotal)
     {
         const uint32_t got = ring.Read(out.ptr, 61);

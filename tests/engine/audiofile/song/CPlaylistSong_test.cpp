@@ -8,14 +8,14 @@
 
 namespace
 {
-struct Segment
+struct SongSegment
 {
     std::u16string path;
     int64_t start;
     int64_t end;
     uint32_t id = 0;
 };
-using Track = std::vector<Segment>;
+using Track = std::vector<SongSegment>;
 using Section = std::vector<Track>;
 
 std::unique_ptr<CPlaylistSong> MakeSong(const std::vector<Section>& sections)
@@ -27,7 +27,7 @@ std::unique_ptr<CPlaylistSong> MakeSong(const std::vector<Section>& sections)
         for (const Track& track : section)
         {
             CPlaylistTrack* t = s->AddTrack();
-            for (const Segment& segment : track)
+            for (const SongSegment& segment : track)
             {
                 CPlaylistFile* f = t->AddFile();
                 f->SetPath(segment.path);
@@ -63,7 +63,7 @@ std::vector<Section> Describe(const CPlaylistSong& song)
     return sections;
 }
 
-bool operator==(const Segment& a, const Segment& b)
+bool operator==(const SongSegment& a, const SongSegment& b)
 {
     return a.path == b.path && a.start == b.start && a.end == b.end && a.id == b.id;
 }

@@ -5,10 +5,12 @@
 
 #include "engine/audiofile/io/CBinaryFileWriteBuffer.h"
 #include "engine/audiofile/tags/CID3v2_3Create.h"
+#include "tests/engine/audiofile/IffBytes.h"
 
 namespace
 {
 using Bytes = std::vector<uint8_t>;
+using qm::test::join;
 
 Bytes bytesOf(const CBinaryFileWriteBuffer& buffer)
 {
@@ -18,14 +20,6 @@ Bytes bytesOf(const CBinaryFileWriteBuffer& buffer)
 Bytes text(const std::string& s)
 {
     return Bytes(s.begin(), s.end());
-}
-
-Bytes join(std::initializer_list<Bytes> parts)
-{
-    Bytes all;
-    for (const Bytes& p : parts)
-        all.insert(all.end(), p.begin(), p.end());
-    return all;
 }
 
 // An ASCII text frame as the tag holds it.

@@ -83,7 +83,7 @@ std::filesystem::path WriteCovered(const qm::test::TempFolder& folder, Source so
     return {};
 }
 
-struct Case
+struct CoverCase
 {
     const char* name;
     Source source;
@@ -94,12 +94,12 @@ TEST(CoverBudget, EverySourceHoldsTheBudgetAndCopiesOnce)
 {
     qm::test::TempFolder folder;
     const std::int64_t budgetKiB = kBudget / 1024;
-    const Case cases[] = {
+    const CoverCase cases[] = {
         {"MP3 at the budget", Source::Mp3, kBudget}, {"MP3 past it", Source::Mp3, kBudget + 1},
         {"WMA at the budget", Source::Wma, kBudget}, {"WMA past it", Source::Wma, kBudget + 1},
         {"MP4 at the budget", Source::Mp4, kBudget}, {"MP4 past it", Source::Mp4, kBudget + 1},
     };
-    for (const Case& c : cases)
+    for (const CoverCase& c : cases)
     {
         SCOPED_TRACE(c.name);
         const auto path = WriteCovered(folder, c.source, c.size);

@@ -23,7 +23,7 @@ void setText(CAudioRecorderOutput& writer, int field, const char* text)
 }
 
 // Writes frames of a ramp (left) and its negative (right) as 32-bit integers.
-uint32_t writeRamp(CAudioRecorderOutput& writer, uint32_t frames, uint32_t first = 0)
+uint32_t writeWavRamp(CAudioRecorderOutput& writer, uint32_t frames, uint32_t first = 0)
 {
     std::vector<int32_t> left(frames);
     std::vector<int32_t> right(frames);
@@ -200,7 +200,7 @@ TEST(CWavFileWrite, OddDataIsPaddedBeforeTheTrailingChunks)
     ASSERT_EQ(writer.Open(wide(path).c_str(), 44100, 24, 1, 0), WriterOpenResult::Ok);
     writer.GetMarker()->Add(0.0);
     setText(writer, CAudioMetaData::kTitle, "t");
-    EXPECT_EQ(writeRamp(writer, 3), 3u);
+    EXPECT_EQ(writeWavRamp(writer, 3), 3u);
     EXPECT_EQ(writer.GetWrittenFrames(), 3u);
     ASSERT_TRUE(writer.Close());
 
@@ -267,9 +267,9 @@ TEST(CWavFileWrite, RoundTripThroughTheReader)
         // A call small enough to stay staged, then calls larger than one read
         // of the reader (whose 64 KiB hold no whole number of 6-byte frames).
         const uint32_t frames = 32007;
-        EXPECT_EQ(writeRamp(writer, 7), 7u);
-        EXPECT_EQ(writeRamp(writer, 20000, 7), 20000u);
-        EXPECT_EQ(writeRamp(writer, 12000, 20007), 12000u);
+        EXPECT_EQ(writeWavRamp(writer, 7), 7u);
+        EXPECT_EQ(writeWavRamp(writer, 20000, 7), 20000u);
+        EXPECT_EQ(writeWavRamp(writer, 12000, 20007), 12000u);
         EXPECT_DOUBLE_EQ(writer.GetLengthInSeconds(), frames / 96000.0);
         ASSERT_TRUE(writer.Close());
 
@@ -301,9 +301,9 @@ TEST(CWavFileWrite, StopsBeforeTheSizeLimit)
     SmallLimitWavWrite writer;
     ASSERT_EQ(writer.Open(wide(path).c_str(), 44100, 24, 2, 0), WriterOpenResult::Ok);
     writer.SetLimit(6 * 1000);
-    EXPECT_EQ(writeRamp(writer, 600), 600u);
-    EXPECT_EQ(writeRamp(writer, 600), 400u);
-    EXPECT_EQ(writeRamp(writer, 1), 0u);
+    EXPECT_EQ(writeWavRamp(writer, 600), 600u);
+    EXPECT_EQ(writeWavRamp(writer, 600), 400u);
+    EXPECT_EQ(writeWavRamp(writer, 1), 0u);
     EXPECT_EQ(writer.GetWrittenFrames(), 1000u);
     EXPECT_TRUE(writer.Close());
     EXPECT_EQ(readLE(readFile(path), 40, 4), 6000u);
@@ -324,7 +324,7 @@ TEST(CWavFileWrite, CancelDeletesTheFileReallyOpened)
     ASSERT_GT(wide(path).size(), 1025u);
     CWavFileWrite writer;
     ASSERT_EQ(writer.Open(wide(path).c_str(), 44100, 16, 2, 0), WriterOpenResult::Ok);
-    writeRamp(writer, 10);
+    writeWavRamp(writer, 10);
     EXPECT_TRUE(fs::exists(path));
     writer.Cancel();
     EXPECT_FALSE(fs::exists(path));
@@ -343,7 +343,7 @@ TEST(CWavFileWrite, CloseAndRenameNeverReplaces)
     EXPECT_EQ(fs::file_size(target), 44u);
 
     ASSERT_EQ(writer.Open(wide(first).c_str(), 44100, 16, 2, 0), WriterOpenResult::Ok);
-    writeRamp(writer, 10);
+    writeWavRamp(writer, 10);
     EXPECT_FALSE(writer.CloseAndRename(wide(target).c_str()));
     EXPECT_EQ(fs::file_size(first), 84u);
     EXPECT_EQ(fs::file_size(target), 44u);
