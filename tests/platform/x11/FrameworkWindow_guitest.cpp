@@ -95,7 +95,9 @@ TEST(FrameworkWindow, SleepsAtRestAndWakesForARepaintOrAListener)
 {
     CountingWindow window;
     ASSERT_TRUE(qm::test::PumpUntil([&] { return window.paints > 0; }, 10)) << "the window was never painted";
-    ASSERT_GE(TimerThreadWakeups(), 0) << "no thread named \"JUCE Timer\"";
+    // The timer thread names itself once it runs, which a busy machine may
+    // not let it do by the first paint.
+    ASSERT_TRUE(qm::test::PumpUntil([] { return TimerThreadWakeups() >= 0; }, 10)) << "no thread named \"JUCE Timer\"";
 
     // What counts is what the X server shows, read through a connection of
     // its own without running the loop: a paint whose pictures stay in
