@@ -18,7 +18,8 @@ endfunction()
 # the machine with the hostile-picture tests' compression of gigapixel covers:
 # the figures given for every format read back, the main window's looks, the
 # menus' looks and the quit with an in-place editor are what they take so.
-qm_long_test("SongListScale.AHundredThousandSongsWithLongPathsSaveAndReloadWhole" 250)
+# The hundred-thousand-song list: 42 s alone on one quiet core.
+qm_long_test("SongListScale.AHundredThousandSongsWithLongPathsSaveAndReloadWhole" 120)
 # Every format written and read back starts beside the hostile song files
 # test, which writes and reads 420 MB. On two cores with four busy loops it
 # takes 227 s alone and ran past 300 s beside the main window's looks.

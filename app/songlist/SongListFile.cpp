@@ -473,6 +473,10 @@ void writeElement(juce::MemoryOutputStream& out, const juce::XmlElement& element
     out << "</" << element.getTagName() << '>';
 }
 
+// Room kept ahead of the text before each song: far more than a song's text
+// takes, so the stream seldom has to grow the block itself.
+constexpr size_t kSongRoomAhead = 256 * 1024;
+
 // Writes the document one song at a time: only one song's elements exist at
 // a time, so memory and time grow linearly with the list (an element's child
 // list is walked on every append, which made a whole-list tree quadratic).
@@ -492,10 +496,18 @@ void writeDocument(juce::MemoryOutputStream& out, const std::vector<TrackInfo*>&
     out << "\r\n";
     writeElement(out, properties, 2);
 
+    // The stream grows its block by at most 1 MiB at a time, which copies a
+    // large list's text over and over; the room is doubled here instead.
+    size_t room = 0;
     for (const TrackInfo* record : tracks)
     {
         if (record == nullptr)
             continue;
+        if (const size_t used = out.getDataSize(); used + kSongRoomAhead > room)
+        {
+            room = std::max(room * 2, used + kSongRoomAhead * 2);
+            out.preallocate(room);
+        }
         juce::XmlElement holder("holder");
         addTrackElement(holder, *record, folder);
         out << "\r\n";
@@ -504,13 +516,15 @@ void writeDocument(juce::MemoryOutputStream& out, const std::vector<TrackInfo*>&
     out << "\r\n</" << kRootName << ">\r\n";
 }
 
-bool writeDocumentText(const juce::MemoryBlock& text, const std::string& target, qm::platform::LinkHandling links)
+bool writeDocumentText(const juce::MemoryOutputStream& text, const std::string& target,
+                       qm::platform::LinkHandling links)
 {
     if (links == qm::platform::LinkHandling::Refuse && !qm::platform::isOwnRegularFileOrMissing(target))
         return false;
     // A save that was killed leaves its sibling behind; it goes now.
     qm::platform::removeLeftoverSiblings(target);
-    return qm::platform::replaceFile(target, text.getData(), text.getSize(), links) == qm::platform::ReplaceResult::Ok;
+    return qm::platform::replaceFile(target, text.getData(), text.getDataSize(), links) ==
+           qm::platform::ReplaceResult::Ok;
 }
 
 bool existsAsAnything(const juce::String& path, bool mayBeDrive)
@@ -667,7 +681,9 @@ bool writeSongListFile(const std::vector<TrackInfo*>& tracks, const juce::File& 
     // What the reader would refuse is never written: the old file stays.
     if (text.getDataSize() > kMaxDocumentSize)
         return false;
-    return writeDocumentText(text.getMemoryBlock(), target.getFullPathName().toStdString(), links);
+    // Written from the stream's own block: a copy of a large list's text
+    // took as long as writing it.
+    return writeDocumentText(text, target.getFullPathName().toStdString(), links);
 }
 
 namespace
