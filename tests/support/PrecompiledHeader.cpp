@@ -1,0 +1,2 @@
+// Compiled only so that the test executables' shared precompiled header is
+// built (tests/CMakeLists.txt).
