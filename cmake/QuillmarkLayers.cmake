@@ -16,11 +16,11 @@ function(qm_layer_include_root target folder)
   target_include_directories(${target} PUBLIC ${root})
 endfunction()
 
-# qm_add_layer(<target> <folder> [LIBS ...] [PRIVATE_LIBS ...] [EXCLUDE files...])
+# qm_add_layer(<target> <folder> [SEPARATE_FILES] [LIBS ...] [PRIVATE_LIBS ...] [EXCLUDE files...])
 # A static library of every .cpp below <folder>. A folder with no sources yet
 # still yields a library, so the layering is visible from the first commit.
 function(qm_add_layer target folder)
-  cmake_parse_arguments(ARG "" "" "LIBS;PRIVATE_LIBS;EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "SEPARATE_FILES" "" "LIBS;PRIVATE_LIBS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS
     ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.c)
   foreach(ex IN LISTS ARG_EXCLUDE)
@@ -32,6 +32,23 @@ function(qm_add_layer target folder)
     set(sources ${stub})
   endif()
   add_library(${target} STATIC ${sources})
+  if(NOT ARG_SEPARATE_FILES)
+    # Compiled eight files at a time: a layer's files share most of what they
+    # include, and parsing the framework's headers for each file took most of
+    # a clean build. A file's own helpers and constants must therefore not
+    # share a name with another file's of the layer.
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE 8)
+    # A file that brings a namespace's names in for the rest of the file
+    # would bring them into the files after it too, where a name of theirs
+    # could silently take another overload: such a file is compiled alone.
+    foreach(source IN LISTS sources)
+      file(STRINGS ${source} directives REGEX "^using namespace ")
+      list(FILTER directives EXCLUDE REGEX "^using namespace std")
+      if(directives)
+        set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endforeach()
+  endif()
   qm_layer_include_root(${target} ${folder})
   target_link_libraries(${target} PUBLIC ${ARG_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
   qm_warnings(${target})

@@ -21,11 +21,6 @@ namespace
 using Invocation = CommandEntry::Invocation;
 using Target = juce::ApplicationCommandTarget;
 
-juce::String Text(const char* key)
-{
-    return CBJXResource::GetString(key);
-}
-
 using namespace CommandParts;
 
 constexpr int kKeyUpDown = juce::ApplicationCommandInfo::wantsKeyUpDownCallbacks;
@@ -80,17 +75,18 @@ juce::String undoName(juce::CommandID id, const CommandStates&)
     const bool undo = id == kCommandUndo;
     if (const CommandManager* commands = CommandManager::GetStoredInstance())
         return undo ? commands->getUndoText() : commands->getRedoText();
-    return Text(undo ? "Menu_Item_Undo" : "Menu_Item_Redo");
+    return CBJXResource::GetString(undo ? "Menu_Item_Undo" : "Menu_Item_Redo");
 }
 
 juce::String playPauseName(juce::CommandID, const CommandStates&)
 {
-    return Text("Menu_Item_Play") + "/" + Text("Menu_Item_Pause");
+    return CBJXResource::GetString("Menu_Item_Play") + "/" + CBJXResource::GetString("Menu_Item_Pause");
 }
 
 juce::String recentName(juce::CommandID id, const CommandStates&)
 {
-    return Text("Menu_Item_OpenRecent") + juce::String::formatted(" : %2d", id - kCommandOpenRecentFirst + 1);
+    return CBJXResource::GetString("Menu_Item_OpenRecent") +
+           juce::String::formatted(" : %2d", id - kCommandOpenRecentFirst + 1);
 }
 
 int holdTime(juce::CommandID id)
@@ -104,8 +100,8 @@ juce::String holdTimeName(juce::CommandID id, const CommandStates&)
 {
     const int ms = holdTime(id);
     if (ms < 0)
-        return Text("Symbol_Infinity");
-    return juce::String::formatted("%4.1f ", ms / 1000.0) + Text("Unit_Second");
+        return CBJXResource::GetString("Symbol_Infinity");
+    return juce::String::formatted("%4.1f ", ms / 1000.0) + CBJXResource::GetString("Unit_Second");
 }
 
 // A transport command does nothing unless the controller plays and no cue
@@ -160,7 +156,7 @@ bool addAudioFiles()
     juce::StringArray paths;
     for (const juce::File& f : files)
         paths.add(f.getFullPathName());
-    return Perform(new AddSongActionAtEnd(h, paths), true, Text("Action_AddAudioFiles"));
+    return Perform(new AddSongActionAtEnd(h, paths), true, CBJXResource::GetString("Action_AddAudioFiles"));
 }
 
 bool openFolder()
@@ -172,7 +168,7 @@ bool openFolder()
     juce::StringArray paths;
     for (const juce::File& f : folders)
         paths.add(f.getFullPathName());
-    return Perform(new AddSongActionAtEnd(h, paths), true, Text("Action_OpenFolder"));
+    return Perform(new AddSongActionAtEnd(h, paths), true, CBJXResource::GetString("Action_OpenFolder"));
 }
 
 bool openRecent(int entry)
@@ -195,7 +191,7 @@ bool openRecent(int entry)
 bool removeSongs()
 {
     CTVHost& h = host();
-    return Perform(new RemoveSongAction(h, h.GetSelection()), true, Text("Action_RemoveSongs"));
+    return Perform(new RemoveSongAction(h, h.GetSelection()), true, CBJXResource::GetString("Action_RemoveSongs"));
 }
 
 bool cropSongs()
@@ -210,7 +206,7 @@ bool cropSongs()
     // nothing, and the list stays unmodified.
     if (unselected.isEmpty())
         return false;
-    if (!Perform(new SelectionRetriever(&h), true, Text("Menu_Item_CropSongs")))
+    if (!Perform(new SelectionRetriever(&h), true, CBJXResource::GetString("Menu_Item_CropSongs")))
         return false;
     return Perform(new RemoveSongAction(h, unselected), false, {});
 }
@@ -225,7 +221,8 @@ bool divide()
 {
     CTVHost& h = host();
     const double position = h.GetPlayer()->GetPosition();
-    return Perform(new DivideSongAction(h, h.GetCurrentIndex(), position), true, Text("Action_Divide"));
+    return Perform(new DivideSongAction(h, h.GetCurrentIndex(), position), true,
+                   CBJXResource::GetString("Action_Divide"));
 }
 
 bool combine()
@@ -233,7 +230,7 @@ bool combine()
     CTVHost& h = host();
     if (!h.CanCombine())
         return false;
-    return Perform(new CombineSongAction(h, h.GetSelection()), true, Text("Action_Combine"));
+    return Perform(new CombineSongAction(h, h.GetSelection()), true, CBJXResource::GetString("Action_Combine"));
 }
 
 bool channelLink()
@@ -242,7 +239,7 @@ bool channelLink()
     if (!h.CanLinkChannels())
         return false;
     const juce::SparseSet<int> selection = h.GetSelection();
-    if (!Perform(new SelectionRetriever(&h), true, Text("Action_ChannelLink")))
+    if (!Perform(new SelectionRetriever(&h), true, CBJXResource::GetString("Action_ChannelLink")))
         return false;
     bool result = true;
     int linked = 0;
@@ -274,13 +271,15 @@ bool selectPicture()
     if (!UiServices::get().browseForFile(UiServices::BrowseMode::ChoosePicture, picture) || picture == juce::File())
         return true;
     return Perform(new ChangePictureAction(h, h.GetCurrentIndex(), picture.getFullPathName()), true,
-                   Text("Action_Change").replace("%1", Text("ChangeTarget_AttachedPicture")));
+                   CBJXResource::GetString("Action_Change")
+                       .replace("%1", CBJXResource::GetString("ChangeTarget_AttachedPicture")));
 }
 
 bool removePicture()
 {
     CTVHost& h = host();
-    return Perform(new ChangePictureAction(h, h.GetCurrentIndex(), {}), true, Text("Action_RemovePicture"));
+    return Perform(new ChangePictureAction(h, h.GetCurrentIndex(), {}), true,
+                   CBJXResource::GetString("Action_RemovePicture"));
 }
 
 void playPause(CTVHost& h, const Invocation& info)
@@ -335,8 +334,9 @@ void openUsersGuide()
     else if (!(g_guideOpener ? g_guideOpener(guide) : OpenWithDesktop(guide)))
         problem = "Other_CannotOpenUsersGuide";
     if (problem != nullptr)
-        UiServices::get().showOkMessageBox(juce::MessageBoxIconType::WarningIcon, Text("Common_ErrorDialogTitle"),
-                                           Text(problem), {});
+        UiServices::get().showOkMessageBox(juce::MessageBoxIconType::WarningIcon,
+                                           CBJXResource::GetString("Common_ErrorDialogTitle"),
+                                           CBJXResource::GetString(problem), {});
 }
 } // namespace
 
@@ -360,7 +360,7 @@ void ActionManager::editShortcutKeys()
 {
     if (CommandManager* commands = CommandManager::GetStoredInstance())
         UiServices::get().showKeyMappingEditor(*commands->getKeyMappings(), m_target,
-                                               Text("Menu_Item_EditShortcutKeys"));
+                                               CBJXResource::GetString("Menu_Item_EditShortcutKeys"));
 }
 
 void ActionManager::showAbout()

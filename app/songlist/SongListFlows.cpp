@@ -16,15 +16,11 @@ namespace Tavrel
 {
 namespace
 {
-juce::String Text(const char* key)
-{
-    return CBJXResource::GetString(key);
-}
 
 void ShowError(const juce::String& message)
 {
-    UiServices::get().showOkMessageBox(juce::MessageBoxIconType::WarningIcon, Text("Common_ErrorDialogTitle"), message,
-                                       {});
+    UiServices::get().showOkMessageBox(juce::MessageBoxIconType::WarningIcon,
+                                       CBJXResource::GetString("Common_ErrorDialogTitle"), message, {});
 }
 
 // A list's name that is not valid text names no file: the framework would
@@ -36,8 +32,9 @@ bool RefusedAsNoText(const juce::File& file)
     if (isValidText(path))
         return false;
     UiServices::get().showOkMessageBox(
-        juce::MessageBoxIconType::WarningIcon, Text("Common_WarningDialogTitle"),
-        Text("Other_InvalidFileNames").replace("##", "\n").replace("%1", shownBytes(bytesOf(path))), {});
+        juce::MessageBoxIconType::WarningIcon, CBJXResource::GetString("Common_WarningDialogTitle"),
+        CBJXResource::GetString("Other_InvalidFileNames").replace("##", "\n").replace("%1", shownBytes(bytesOf(path))),
+        {});
     return true;
 }
 
@@ -86,8 +83,9 @@ bool askToSaveBeforeOpening(CTVHost& controller)
     if (controller.tracks.empty() || !controller.IsModified())
         return true;
     const int answer = UiServices::get().showYesNoCancelBox(
-        juce::MessageBoxIconType::QuestionIcon, Text("Common_ConfirmationDialogTitle"),
-        Text("Songlist_SaveBeforeOpening"), Text("Button_Save"), Text("Button_DontSave"), Text("Button_Cancel"));
+        juce::MessageBoxIconType::QuestionIcon, CBJXResource::GetString("Common_ConfirmationDialogTitle"),
+        CBJXResource::GetString("Songlist_SaveBeforeOpening"), CBJXResource::GetString("Button_Save"),
+        CBJXResource::GetString("Button_DontSave"), CBJXResource::GetString("Button_Cancel"));
     if (answer == 1)
         return saveSonglist(controller, false);
     return answer == 2;
@@ -111,9 +109,9 @@ bool saveSonglist(CTVHost& controller, bool saveAs)
     while (!writeSongListFile(controller.tracks, target))
     {
         const bool again = UiServices::get().showOkCancelBox(
-            juce::MessageBoxIconType::WarningIcon, Text("Common_ErrorDialogTitle"),
-            Text("Songlist_CannotSave").replace("%1", target.getFullPathName()).replace("##", "\n"),
-            Text("Button_Save"), Text("Button_Cancel"), {});
+            juce::MessageBoxIconType::WarningIcon, CBJXResource::GetString("Common_ErrorDialogTitle"),
+            CBJXResource::GetString("Songlist_CannotSave").replace("%1", target.getFullPathName()).replace("##", "\n"),
+            CBJXResource::GetString("Button_Save"), CBJXResource::GetString("Button_Cancel"), {});
         juce::File chosen = target;
         if (!again || !UiServices::get().browseForSaveAsFile(chosen))
             return false;
@@ -130,7 +128,7 @@ bool openSonglist(CTVHost& controller, const juce::File& file)
         return false;
     if (file == juce::File() || !file.existsAsFile())
     {
-        ShowError(Text("Songlist_FileNotFound"));
+        ShowError(CBJXResource::GetString("Songlist_FileNotFound"));
         return false;
     }
     TVSLReader reader(file);
@@ -139,7 +137,7 @@ bool openSonglist(CTVHost& controller, const juce::File& file)
         // A document error, or a valid document without any song, for which
         // the reader has no text: that is no song list this program wrote.
         const juce::String text = reader.getErrorText();
-        ShowError(text.isNotEmpty() ? text : Text("Songlist_Invalid"));
+        ShowError(text.isNotEmpty() ? text : CBJXResource::GetString("Songlist_Invalid"));
         return false;
     }
     // The song reader lets go of the current song before its record goes.

@@ -20,11 +20,7 @@ namespace Tavrel
 {
 namespace
 {
-constexpr int kPollMs = 200;
 constexpr int kMaxTracks = 99;
-constexpr uint64_t kSpareBytes = 10000000;
-constexpr uint64_t kHeaderBytes = 2048;
-constexpr uint64_t kFourGiB = 4294967296ull;
 constexpr double kMinTrackSeconds = 4.0;
 constexpr const char* kImagePrefix = "TavrelDiscImage_";
 

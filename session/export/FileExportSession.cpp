@@ -14,15 +14,6 @@
 
 namespace Tavrel
 {
-namespace
-{
-constexpr uint64_t kSpareBytes = 10000000;
-constexpr uint64_t kHeaderBytes = 2048;
-constexpr uint64_t kFourGiB = 4294967296ull;
-constexpr int kPollMs = 200;
-
-} // namespace
-
 FileExportSession::FileExportSession(const FileExportParameter& file, const CommonExportParameter& common)
     : OutputExportSessionBase(common),
       juce::Thread("File Export Session"),

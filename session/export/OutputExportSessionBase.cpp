@@ -15,7 +15,6 @@ namespace Tavrel
 {
 namespace
 {
-constexpr int kPollMs = 200;
 OutputExportSessionBase::FreeSpaceQuery g_freeSpace;
 constexpr int kIndexPollMs = 10;
 } // namespace

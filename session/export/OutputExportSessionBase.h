@@ -46,6 +46,15 @@ public:
     void getLevels(float* levels, int& clipState) override;
     bool isConverting() override;
 
+    // How often a session's thread looks for a pause or a cancel, and how
+    // often the shown song follows the converter (ms).
+    static constexpr int kPollMs = 200;
+    // The free space a session asks for: what it writes, a header's room for
+    // each file, and a margin; no written file may reach 4 GiB.
+    static constexpr uint64_t kSpareBytes = 10000000;
+    static constexpr uint64_t kHeaderBytes = 2048;
+    static constexpr uint64_t kFourGiB = 4294967296ull;
+
     // The free bytes of a folder's volume; tests replace it (empty: the
     // volume's available blocks).
     using FreeSpaceQuery = std::function<int64_t(const juce::File& folder)>;

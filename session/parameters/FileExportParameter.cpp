@@ -13,7 +13,7 @@ namespace Tavrel
 {
 namespace
 {
-const char* const kRecentName = "Export_File_OutputPath";
+const char* const kRecentOutputName = "Export_File_OutputPath";
 
 // Indexed by format code.
 const char* const kWriterNames[FileExportParameter::kFormatCodeCount] = {
@@ -283,7 +283,7 @@ juce::String FileExportParameter::getItemKey(int item) const
     switch (item)
     {
     case kDestination:
-        return kRecentName;
+        return kRecentOutputName;
     case kFormat:
         return "Export_File_Format";
     case kFileType:
@@ -302,14 +302,14 @@ juce::String FileExportParameter::getItemKey(int item) const
 void FileExportParameter::saveExtraToRegistry()
 {
     if (CHfcPreferences* preferences = getPreferences())
-        RecentFolders::save(*preferences, kRecentName, m_recentFolders);
+        RecentFolders::save(*preferences, kRecentOutputName, m_recentFolders);
 }
 
 void FileExportParameter::loadExtraFromRegistry()
 {
     m_recentFolders.clear();
     if (const CHfcPreferences* preferences = getPreferences())
-        m_recentFolders = RecentFolders::load(*preferences, kRecentName);
+        m_recentFolders = RecentFolders::load(*preferences, kRecentOutputName);
 }
 
 juce::String FileExportParameter::getFormatName() const

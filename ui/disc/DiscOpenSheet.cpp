@@ -2,23 +2,19 @@
 
 #include "app/commands/CommandManager.h"
 #include "app/commands/SongListActions.h"
-#include "app/core/CBJXResource.h"
 #include "app/core/TextFormatting.h"
 #include "app/devices/DeviceChangeBroadcaster.h"
 #include "app/devices/DeviceChangeMessage.h"
 #include "app/host/CTVHost.h"
 #include "platform/thread/ThreadName.h"
 #include "ui/look/CTVLookAndFeel.h"
+#include "ui/look/UiText.h"
 #include "ui/widgets/WorkerThreadStop.h"
 
 namespace Tavrel
 {
 namespace
 {
-juce::String Text(const char* key)
-{
-    return CBJXResource::GetString(key);
-}
 
 struct Column
 {
@@ -30,20 +26,20 @@ constexpr Column kColumns[] = {
     {1, "DiscOpen_DriveName", 38}, {2, "DiscOpen_DiscType", 64},  {3, "DiscOpen_Title", 176},
     {4, "DiscOpen_NumTracks", 40}, {5, "DiscOpen_TotalTime", 48},
 };
-constexpr int kStopLimitMs = 2000;
+constexpr int kScanStopLimitMs = 2000;
 constexpr int kDeviceTag = 0;
 } // namespace
 
 DiscOpenSheet::DiscOpenSheet()
     : juce::Thread("Disc Reload Thread"),
-      m_manager(std::make_unique<DiscOpenManager>(Text(DiscOpenManager::kAudioCdTypeKey))),
+      m_manager(std::make_unique<DiscOpenManager>(uiText(DiscOpenManager::kAudioCdTypeKey))),
       m_scanEvent(false)
 {
-    m_open = std::make_unique<juce::TextButton>(Text("Button_Ok"));
-    m_cancel = std::make_unique<juce::TextButton>(Text("Button_Cancel"));
+    m_open = std::make_unique<juce::TextButton>(uiText("Button_Ok"));
+    m_cancel = std::make_unique<juce::TextButton>(uiText("Button_Cancel"));
     m_table = std::make_unique<juce::TableListBox>("DiscList", this);
-    m_title = std::make_unique<juce::Label>(juce::String(), Text("Menu_Item_OpenDisc"));
-    m_noDisc = std::make_unique<juce::Label>(juce::String(), Text("DiscOpen_NoDisc"));
+    m_title = std::make_unique<juce::Label>(juce::String(), uiText("Menu_Item_OpenDisc"));
+    m_noDisc = std::make_unique<juce::Label>(juce::String(), uiText("DiscOpen_NoDisc"));
     for (juce::Label* label : {m_title.get(), m_noDisc.get()})
     {
         label->setColour(juce::Label::textColourId, juce::Colour(0xFF000000));
@@ -59,7 +55,7 @@ DiscOpenSheet::DiscOpenSheet()
     m_table->setMultipleSelectionEnabled(true);
     const int flags = juce::TableHeaderComponent::visible;
     for (const Column& column : kColumns)
-        m_table->getHeader().addColumn(Text(column.key), column.id, column.width, column.width, column.width, flags);
+        m_table->getHeader().addColumn(uiText(column.key), column.id, column.width, column.width, column.width, flags);
     for (juce::Component* child :
          {static_cast<juce::Component*>(m_open.get()), static_cast<juce::Component*>(m_cancel.get()),
           static_cast<juce::Component*>(m_table.get()), static_cast<juce::Component*>(m_title.get()),
@@ -77,7 +73,7 @@ DiscOpenSheet::~DiscOpenSheet()
         broadcaster->removeListener(this);
     stopTimer();
     m_reload = false;
-    stopWorkerThread(*this, kStopLimitMs, &m_scanEvent, &m_runEnded);
+    stopWorkerThread(*this, kScanStopLimitMs, &m_scanEvent, &m_runEnded);
     cancelPendingUpdate();
     m_table->setModel(nullptr);
 }
@@ -124,7 +120,7 @@ void DiscOpenSheet::sheetWillOpen()
     // Also when the last scan has just ended by itself: the stop's wait for
     // its end mark orders that scan's writes before the lists are cleared.
     m_reload = false;
-    stopWorkerThread(*this, kStopLimitMs, &m_scanEvent, &m_runEnded);
+    stopWorkerThread(*this, kScanStopLimitMs, &m_scanEvent, &m_runEnded);
     cancelPendingUpdate();
     m_shown.clear();
     m_scanList.clear();
@@ -274,7 +270,7 @@ void DiscOpenSheet::paintCell(juce::Graphics& g, int row, int column, int width,
         kind = 1;
         break;
     case 2:
-        text = Text(disc.discTypeKey.c_str());
+        text = uiText(disc.discTypeKey.c_str());
         kind = 2;
         break;
     case 3:
@@ -331,7 +327,7 @@ void DiscOpenSheet::openSelected()
     CommandManager* commands = CommandManager::GetStoredInstance();
     // While busy the command manager beeps; a failing action leaves the list as it was.
     if (!paths.isEmpty() && host != nullptr && commands != nullptr)
-        (void)commands->performUndoable(new AddSongActionAtEnd(*host, paths), true, Text("Action_OpenDisc"));
+        (void)commands->performUndoable(new AddSongActionAtEnd(*host, paths), true, uiText("Action_OpenDisc"));
 }
 
 void DiscOpenSheet::buttonClicked(juce::Button* button)

@@ -2,20 +2,16 @@
 
 #include <cmath>
 
-#include "app/core/CBJXResource.h"
 #include "session/manager/ExportManager.h"
 #include "session/manager/ExportSession.h"
 #include "ui/look/CTVLookAndFeel.h"
+#include "ui/look/UiText.h"
 #include "ui/windows/CBfcSheet.h"
 
 namespace Tavrel
 {
 namespace
 {
-juce::String Text(const char* key)
-{
-    return CBJXResource::GetString(key);
-}
 
 // The program's look draws a bar at 1.0 as the moving stripes of a progress
 // it cannot tell, which reads as work still going on; a finished bar is
@@ -33,7 +29,7 @@ public:
 } // namespace
 
 ExportProgressWindow::ExportProgressWindow()
-    : m_cancel(Text("Button_Cancel"))
+    : m_cancel(uiText("Button_Cancel"))
 {
     // An alert window shows a custom component's name above it.
     m_cancel.setName(juce::String());
@@ -61,7 +57,7 @@ ExportProgressWindow::~ExportProgressWindow()
 
 juce::String ExportProgressWindow::getTitle() const
 {
-    return Text("Export_Title");
+    return uiText("Export_Title");
 }
 
 void ExportProgressWindow::addButtons(SemiModalAlertWindow& window)
@@ -107,7 +103,7 @@ void ExportProgressWindow::exportSessionProgress(ExportSession*, double progress
 {
     m_progress = progress / 100.0;
     if (key != nullptr)
-        setMessage(Text(key).replace("%1", texts.isEmpty() ? juce::String() : texts[0]));
+        setMessage(uiText(key).replace("%1", texts.isEmpty() ? juce::String() : texts[0]));
 }
 
 void ExportProgressWindow::buttonClicked(juce::Button* button)
@@ -125,8 +121,8 @@ bool ExportProgressWindow::canModalEventBeSentToComponent(const juce::Component*
 
 DiscBurnProgressWindow::DiscBurnProgressWindow()
     : m_row(std::make_unique<juce::Component>()),
-      m_yes(std::make_unique<juce::TextButton>(Text("Button_Yes"))),
-      m_no(std::make_unique<juce::TextButton>(Text("Button_No")))
+      m_yes(std::make_unique<juce::TextButton>(uiText("Button_Yes"))),
+      m_no(std::make_unique<juce::TextButton>(uiText("Button_No")))
 {
     m_row->setSize(224, 24);
     m_no->setBounds(0, 0, 88, 24);
@@ -155,7 +151,7 @@ DiscBurnProgressWindow::~DiscBurnProgressWindow()
 
 juce::String DiscBurnProgressWindow::getTitle() const
 {
-    return Text("DiscBurn_Title");
+    return uiText("DiscBurn_Title");
 }
 
 void DiscBurnProgressWindow::buttonClicked(juce::Button* button)
@@ -192,18 +188,18 @@ bool DiscBurnProgressWindow::exportSessionAskRepeat(ExportSession* session)
     {
         m_progress = 1.0;
         m_window->setColour(juce::AlertWindow::textColourId, juce::Colour(0xFF000000));
-        setMessage(Text("DiscBurn_Completed"));
-        m_yes->setButtonText(Text("Button_Burn"));
-        m_no->setButtonText(Text("Button_DontBurn"));
+        setMessage(uiText("DiscBurn_Completed"));
+        m_yes->setButtonText(uiText("Button_Burn"));
+        m_no->setButtonText(uiText("Button_DontBurn"));
     }
     else
     {
         // The colour goes first: the window lays its text out with it.
         m_window->setColour(juce::AlertWindow::textColourId, juce::Colour(0xFFFF0000));
         // On a line of its own: the failure text ends without a break.
-        setMessage(session->getFailureText() + "\n" + Text("DiscBurn_Retry"));
-        m_yes->setButtonText(Text("Button_BurnRetry"));
-        m_no->setButtonText(Text("Button_Stop"));
+        setMessage(session->getFailureText() + "\n" + uiText("DiscBurn_Retry"));
+        m_yes->setButtonText(uiText("Button_BurnRetry"));
+        m_no->setButtonText(uiText("Button_Stop"));
     }
     showQuestionButtons(true);
     // A click that the main window took while the question is up would take
@@ -236,7 +232,7 @@ bool DiscBurnProgressWindow::canModalEventBeSentToComponent(const juce::Componen
 
 juce::String DiscEraseProgressWindow::getTitle() const
 {
-    return Text("DiscErase_Title");
+    return uiText("DiscErase_Title");
 }
 
 void DiscEraseProgressWindow::addButtons(SemiModalAlertWindow& window)

@@ -13,7 +13,7 @@ namespace
 // Room kept below 4 GiB for what follows the samples: a pad byte, the "cue "
 // chunk of at most 1024 points (24 588 bytes) and the "LIST" chunk of six
 // texts of at most 128 bytes (840 bytes).
-constexpr uint64_t kTrailerReserve = 32768;
+constexpr uint64_t kWavTrailerReserve = 32768;
 
 uint32_t CueSampleOffset(double seconds, uint32_t rate)
 {
@@ -57,7 +57,7 @@ WriterOpenResult CWavFileWrite::Open(const char16_t* path, uint32_t sampleRate, 
     m_byteRate = static_cast<uint32_t>(byteRate);
     m_blockAlign = static_cast<uint16_t>(blockAlign);
     m_bitsPerSample = bitsPerSample;
-    BeginData(kHeaderSize, channelCount, bitsPerSample, kTrailerReserve);
+    BeginData(kHeaderSize, channelCount, bitsPerSample, kWavTrailerReserve);
 
     if (!WriteHeader())
     {

@@ -13,8 +13,6 @@
 namespace
 {
 
-constexpr uint32_t kOneBitRate = 2822400;
-
 void SleepMilliseconds(int milliseconds)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));

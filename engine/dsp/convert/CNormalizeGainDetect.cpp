@@ -8,13 +8,6 @@
 #include "engine/audiofile/io/CAudioPlayerInput.h"
 #include "engine/dsp/rate/RateConverters.h"
 
-namespace
-{
-
-constexpr uint32_t kOneBitRate = 2822400;
-
-} // namespace
-
 // --- Base --------------------------------------------------------------------
 
 CNormalizeGainDetectProcessBase::~CNormalizeGainDetectProcessBase() = default;

@@ -27,6 +27,9 @@ struct RateConverterDesign
 };
 
 // Stop-band attenuations of the two families (dB).
+// The rate of one-bit (DSD64) streams; a source at this rate or above is such
+// a stream.
+inline constexpr uint32_t kOneBitRate = 2822400;
 inline constexpr double kExportAttenuationDb = 120.0;
 inline constexpr double kPeakDetectionAttenuationDb = 24.0;
 
