@@ -46,22 +46,24 @@ end
 
 begin "build: sanitizers"
 build="$top/build/asan"
-# The benchmarks are built too (they are small), so one that stops compiling
-# fails the run; they are run by hand.
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_SANITIZE=ON -DQM_BUILD_BENCH=ON
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQM_SANITIZE=ON -DQM_BUILD_BENCH=OFF
 cmake --build "$build"
 end
 
 # The README's run command builds the program in Release under build/release.
 # On a whole run that build goes on beside the ThreadSanitizer build and the
 # tests, at the lowest priority, so the run check below only starts what it
-# built; the tests meanwhile run on a loaded machine, as they must bear.
+# built; the tests meanwhile run on a loaded machine, as they must bear. It
+# builds the benchmarks too, in the build they are run from by hand, so one
+# that stops compiling fails the run (in the sanitizer build, the framework's
+# unpatched copy that one of them compares with took five minutes of a
+# two-core run).
 release_log="$top/build/release-build.log"
 release_pid=""
 if [ "$#" -eq 0 ]; then
   (
     nice -n 19 cmake -S "$top" -B "$top/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQM_BUILD_TESTS=OFF \
-      -DQM_BUILD_BENCH=OFF &&
+      -DQM_BUILD_BENCH=ON &&
       nice -n 19 cmake --build "$top/build/release"
   ) >"$release_log" 2>&1 &
   release_pid=$!
