@@ -50,7 +50,7 @@ public:
     // often the shown song follows the converter (ms).
     static constexpr int kPollMs = 200;
     // The free space a session asks for: what it writes, a header's room for
-    // each file, and a margin; no written file may reach 4 GiB.
+    // each file, and a margin; no written file may be larger than 4 GiB.
     static constexpr uint64_t kSpareBytes = 10000000;
     static constexpr uint64_t kHeaderBytes = 2048;
     static constexpr uint64_t kFourGiB = 4294967296ull;
