@@ -56,8 +56,8 @@ end
 # built; the tests meanwhile run on a loaded machine, as they must bear. It
 # builds the benchmarks too, in the build they are run from by hand, so one
 # that stops compiling fails the run (in the sanitizer build, the framework's
-# unpatched copy that one of them compares with took five minutes of a
-# two-core run).
+# unpatched copy that one of them compares with took some 330 s of compile
+# jobs).
 release_log="$top/build/release-build.log"
 release_pid=""
 if [ "$#" -eq 0 ]; then

@@ -16,7 +16,6 @@ namespace Tavrel
 {
 namespace
 {
-
 void ShowError(const juce::String& message)
 {
     UiServices::get().showOkMessageBox(juce::MessageBoxIconType::WarningIcon,

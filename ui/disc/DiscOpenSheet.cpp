@@ -15,7 +15,6 @@ namespace Tavrel
 {
 namespace
 {
-
 struct Column
 {
     int id;

@@ -26,10 +26,11 @@ struct RateConverterDesign
     uint32_t decimation;
 };
 
-// Stop-band attenuations of the two families (dB).
 // The rate of one-bit (DSD64) streams; a source at this rate or above is such
 // a stream.
 inline constexpr uint32_t kOneBitRate = 2822400;
+
+// Stop-band attenuations of the two families (dB).
 inline constexpr double kExportAttenuationDb = 120.0;
 inline constexpr double kPeakDetectionAttenuationDb = 24.0;
 
