@@ -60,12 +60,13 @@ end
 # jobs).
 release_log="$top/build/release-build.log"
 release_pid=""
+build_release() {
+  cmake -S "$1" -B "$1/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQM_BUILD_TESTS=OFF -DQM_BUILD_BENCH=ON &&
+    cmake --build "$1/build/release"
+}
 if [ "$#" -eq 0 ]; then
-  (
-    nice -n 19 cmake -S "$top" -B "$top/build/release" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQM_BUILD_TESTS=OFF \
-      -DQM_BUILD_BENCH=ON &&
-      nice -n 19 cmake --build "$top/build/release"
-  ) >"$release_log" 2>&1 &
+  # A process group of its own, so that it can be stopped as one below.
+  setsid nice -n 19 bash -c "$(declare -f build_release); build_release \"\$1\"" release "$top" >"$release_log" 2>&1 &
   release_pid=$!
 fi
 
@@ -126,7 +127,19 @@ fi
 # arguments narrow the run to some tests).
 if [ -n "$release_pid" ]; then
   begin "build: Release (rest)"
-  if ! wait "$release_pid"; then
+  # Beside other work at the normal priority (a busy machine), the lowest
+  # priority gets next to no time: a build still going is stopped here and
+  # what it left is built at the normal priority.
+  release_ok=1
+  if kill -0 "$release_pid" 2>/dev/null; then
+    kill -TERM -- "-$release_pid" 2>/dev/null || true
+    wait "$release_pid" || true
+    echo "--- the rest, at the normal priority" >>"$release_log"
+    build_release "$top" >>"$release_log" 2>&1 || release_ok=0
+  else
+    wait "$release_pid" || release_ok=0
+  fi
+  if [ "$release_ok" = 0 ]; then
     tail -n 40 "$release_log" >&2
     echo "the Release build of the run command failed (see $release_log)" >&2
     exit 1
