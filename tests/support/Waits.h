@@ -210,9 +210,8 @@ inline juce::Image ScreenPicture(juce::Rectangle<int> area)
 }
 
 // Runs the loop until the area of the screen has changed from `before` and
-// then has come to rest: the last four captures, half a second or more from
-// the first to the last, show at most two pictures, the newest of them at
-// least twice (a text caret blinks; a sliding sheet or a fading window
+// then has come to rest: the captures of the last half second or more (four
+// at least) show at most two pictures, the newest of them at least twice (a text caret blinks; a sliding sheet or a fading window
 // shows a new picture in every capture). This process's pending paints are
 // done between the captures. `before` is a `shown` of an earlier wait (the
 // pictures seen at rest); empty: no change is needed. For pictures, and for
@@ -225,10 +224,11 @@ inline bool PumpUntilScreenStill(juce::Rectangle<int> area, const std::string& b
                                  std::string* shown = nullptr)
 {
     using Clock = std::chrono::steady_clock;
+    constexpr auto kRestSpan = std::chrono::milliseconds(500);
     std::vector<std::pair<std::string, Clock::time_point>> recent;
     bool changed = before.empty();
     const auto atRest = [&] {
-        if (recent.size() < 4 || recent.back().second - recent.front().second < std::chrono::milliseconds(500))
+        if (recent.size() < 4 || recent.back().second - recent.front().second < kRestSpan)
             return false;
         std::set<std::string> pictures;
         int newest = 0;
@@ -253,7 +253,10 @@ inline bool PumpUntilScreenStill(juce::Rectangle<int> area, const std::string& b
                 changed = true;
             }
             recent.emplace_back(now, Clock::now());
-            if (recent.size() > 4)
+            // The oldest capture goes only while the rest still span the
+            // half second: where a capture takes less than a sixth of it,
+            // four captures alone never would.
+            while (recent.size() > 4 && recent.back().second - recent[1].second >= kRestSpan)
                 recent.erase(recent.begin());
             return atRest();
         },
