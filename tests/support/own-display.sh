@@ -3,32 +3,50 @@
 # without a window manager, on a display number the server picks, so GUI test
 # processes that run side by side never share the pointer, the keyboard focus
 # or the screen. The server goes when the command ends.
+#
+# No file is made: ctest ends a test past its time limit by killing it and
+# its children at once, so a folder of this script's would stay behind.
 set -u
 if ! command -v Xvfb >/dev/null 2>&1; then
   echo "own-display: Xvfb is not installed (Debian package xvfb)" >&2
   exit 1
 fi
-dir="$(mktemp -d)"
-trap 'rm -rf "$dir"' EXIT
-# The server writes its display number to the descriptor once it accepts
-# connections.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$dir/display" 2>"$dir/log" &
+# The server writes its display number to the pipe once it accepts
+# connections; what it says before that comes through the same pipe and is
+# shown when it does not start.
+exec {from_server}< <(exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp -noreset 2>&1)
 server=$!
-for _ in $(seq 1 400); do
-  [ -s "$dir/display" ] && break
-  if ! kill -0 "$server" 2>/dev/null; then
+number=""
+log=""
+deadline=$((SECONDS + 10))
+while [ -z "$number" ]; do
+  if IFS= read -r -t 1 line <&"$from_server"; then
+    if [[ "$line" =~ ^[0-9]+$ ]]; then
+      number="$line"
+    else
+      log+="$line"$'\n'
+    fi
+    continue
+  elif [ $? -le 128 ]; then
+    # The pipe closed: the server ended.
     echo "own-display: Xvfb did not start:" >&2
-    cat "$dir/log" >&2
+    printf '%s' "$log" >&2
+    wait "$server" 2>/dev/null
     exit 1
   fi
-  sleep 0.025
+  if [ "$SECONDS" -ge "$deadline" ]; then
+    echo "own-display: Xvfb gave no display number in 10 s" >&2
+    printf '%s' "$log" >&2
+    kill "$server" 2>/dev/null
+    wait "$server" 2>/dev/null
+    exit 1
+  fi
 done
-if [ ! -s "$dir/display" ]; then
-  echo "own-display: Xvfb gave no display number in 10 s" >&2
-  kill "$server" 2>/dev/null
-  exit 1
-fi
-export DISPLAY=":$(head -n1 "$dir/display")"
+# Whatever the server says later is read and dropped, so that it never
+# blocks on a full pipe; the command does not inherit the pipe.
+cat <&"$from_server" >/dev/null &
+exec {from_server}<&-
+export DISPLAY=":$number"
 "$@"
 status=$?
 kill "$server" 2>/dev/null
