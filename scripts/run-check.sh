@@ -7,7 +7,18 @@
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+# The program opens JACK as a client, and JACK's library keeps a database in
+# /dev/shm, which stays in memory until the machine restarts: the check
+# removes it again when it made it and no process has it mapped any more.
+jack_db="/dev/shm/jack_db-$(id -u)"
+[ -e "$jack_db" ] && jack_db=""
+tidy() {
+  rm -rf "$work"
+  if [ -n "$jack_db" ] && [ -e "$jack_db" ] && ! grep -qsF "$jack_db/" /proc/[0-9]*/maps; then
+    rm -rf "$jack_db"
+  fi
+}
+trap tidy EXIT
 mkdir -p "$work/home" "$work/config" "$work/runtime"
 chmod 700 "$work/runtime"
 
