@@ -211,8 +211,9 @@ inline juce::Image ScreenPicture(juce::Rectangle<int> area)
 
 // Runs the loop until the area of the screen has changed from `before` and
 // then has come to rest: the captures of the last half second or more (four
-// at least) show at most two pictures, the newest of them at least twice (a text caret blinks; a sliding sheet or a fading window
-// shows a new picture in every capture). This process's pending paints are
+// at least) show at most two pictures, the newest of them at least twice (a
+// text caret blinks; a sliding sheet or a fading window shows a new picture
+// in every capture). This process's pending paints are
 // done between the captures. `before` is a `shown` of an earlier wait (the
 // pictures seen at rest); empty: no change is needed. For pictures, and for
 // points of another program's window that only take clicks once its sheet
