@@ -102,7 +102,8 @@ public:
 
     bool answered() const { return m_answered; }
     bool timedOut() const { return m_timedOut; }
-    // The answered window has left the modal stack (or was deleted).
+    // The answered window has left the modal state it had when answered (or
+    // was deleted).
     bool gone() const { return m_gone; }
     const Seen& seen() const { return m_seen; }
     // The last key's sender has ended: the X server has handled the key,
@@ -189,6 +190,14 @@ private:
         record(*modal);
         m_answered = true;
         m_window = modal;
+        // A window may stay modal after its answer, or enter the modal state
+        // again at once (the burn window after its question): the end of the
+        // modal state it had when answered tells that the answer was taken,
+        // so the key is not sent again to what the window shows next. The
+        // flag outlives the responder, as the callback may.
+        m_modalEnded = std::make_shared<bool>(false);
+        juce::ModalComponentManager::getInstance()->attachCallback(
+            modal, juce::ModalCallbackFunction::create([ended = m_modalEnded](int) { *ended = true; }));
         m_action(*modal, *this);
         // The action may have failed (every loop ended) or closed the
         // window already; otherwise it must go in time.
@@ -204,7 +213,7 @@ private:
     void watchGoing()
     {
         juce::Component* window = m_window.getComponent();
-        if (window == nullptr || !window->isCurrentlyModal(false))
+        if (window == nullptr || !window->isCurrentlyModal(false) || *m_modalEnded)
         {
             stopTimer();
             m_gone = true;
@@ -260,6 +269,7 @@ private:
     std::function<bool(juce::Component&)> m_accept;
     bool m_mayNeverCome = false;
     juce::Component::SafePointer<juce::Component> m_window;
+    std::shared_ptr<bool> m_modalEnded;
     std::string m_key;
     bool m_hold = false;
     int m_keyTries = 0;

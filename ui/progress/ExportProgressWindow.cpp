@@ -120,21 +120,8 @@ bool ExportProgressWindow::canModalEventBeSentToComponent(const juce::Component*
 }
 
 DiscBurnProgressWindow::DiscBurnProgressWindow()
-    : m_row(std::make_unique<juce::Component>()),
-      m_yes(std::make_unique<juce::TextButton>(uiText("Button_Yes"))),
-      m_no(std::make_unique<juce::TextButton>(uiText("Button_No")))
 {
-    m_row->setSize(224, 24);
-    m_no->setBounds(0, 0, 88, 24);
-    m_no->addShortcut(juce::KeyPress(juce::KeyPress::escapeKey));
-    m_no->addShortcut(juce::KeyPress('n'));
-    m_yes->setBounds(136, 0, 88, 24);
-    m_yes->addShortcut(juce::KeyPress(juce::KeyPress::returnKey));
-    m_yes->addShortcut(juce::KeyPress('y'));
-    m_row->addAndMakeVisible(*m_no);
-    m_row->addAndMakeVisible(*m_yes);
-    m_yes->addListener(this);
-    m_no->addListener(this);
+    makeQuestionButtons();
 }
 
 DiscBurnProgressWindow::~DiscBurnProgressWindow()
@@ -156,12 +143,42 @@ juce::String DiscBurnProgressWindow::getTitle() const
 
 void DiscBurnProgressWindow::buttonClicked(juce::Button* button)
 {
-    if (button == m_yes.get() && m_window != nullptr)
-        m_window->exitModalState(1);
-    else if (button == m_no.get() && m_window != nullptr)
-        m_window->exitModalState(0);
-    else
-        ExportProgressWindow::buttonClicked(button);
+    if (button == m_yes.get() || button == m_no.get())
+    {
+        // Only the question is answered: a click that comes once it is over
+        // (the release of the key that answered it) would end the window's
+        // modal state while the session still runs.
+        if (m_asking && m_window != nullptr)
+            m_window->exitModalState(button == m_yes.get() ? 1 : 0);
+        return;
+    }
+    ExportProgressWindow::buttonClicked(button);
+}
+
+void DiscBurnProgressWindow::makeQuestionButtons()
+{
+    if (m_window != nullptr)
+        for (int i = m_window->getNumCustomComponents(); --i >= 0;)
+            if (m_window->getCustomComponent(i) == m_row.get())
+                m_window->removeCustomComponent(i);
+    if (m_yes != nullptr)
+        m_yes->removeListener(this);
+    if (m_no != nullptr)
+        m_no->removeListener(this);
+    m_row = std::make_unique<juce::Component>();
+    m_yes = std::make_unique<juce::TextButton>(uiText("Button_Yes"));
+    m_no = std::make_unique<juce::TextButton>(uiText("Button_No"));
+    m_row->setSize(224, 24);
+    m_no->setBounds(0, 0, 88, 24);
+    m_no->addShortcut(juce::KeyPress(juce::KeyPress::escapeKey));
+    m_no->addShortcut(juce::KeyPress('n'));
+    m_yes->setBounds(136, 0, 88, 24);
+    m_yes->addShortcut(juce::KeyPress(juce::KeyPress::returnKey));
+    m_yes->addShortcut(juce::KeyPress('y'));
+    m_row->addAndMakeVisible(*m_no);
+    m_row->addAndMakeVisible(*m_yes);
+    m_yes->addListener(this);
+    m_no->addListener(this);
 }
 
 void DiscBurnProgressWindow::showQuestionButtons(bool question)
@@ -182,6 +199,7 @@ bool DiscBurnProgressWindow::exportSessionAskRepeat(ExportSession* session)
     if (session == nullptr || juce::String(session->getTitleKey()) != "DiscBurn_Title")
         return false;
     show();
+    makeQuestionButtons();
     // The write is over: a disc written in full reads 100 %; after a failure
     // the bar stays where the write stopped.
     if (session->hasSucceeded())

@@ -72,6 +72,12 @@ protected:
 private:
     // Swaps the Cancel button and the Yes/No row in the window.
     void showQuestionButtons(bool question);
+    // A new Yes/No row for each question, the old one taken out of the
+    // window: the framework clicks a button when its shortcut key is let go,
+    // and a button kept from the last question would take the release of
+    // the key that answered that one (or the next key's press) as the answer
+    // to this one.
+    void makeQuestionButtons();
 
     std::unique_ptr<juce::Component> m_row;
     std::unique_ptr<juce::TextButton> m_yes;

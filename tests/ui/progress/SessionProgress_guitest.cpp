@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <thread>
 
 #include "tests/session/ScriptedExportSession.h"
@@ -199,6 +200,61 @@ TEST_F(SessionProgress, TheBurnWindowsQuestions)
     session->step = 3;
     ASSERT_TRUE(qm::test::PumpUntil([&] { return progress->getProgress() == 0.3; }, 5));
     EXPECT_EQ(Message(), Text("DiscBurn_WriteTracks"));
+}
+
+// One key answers one question, once. The framework clicks a shortcut's
+// button when the key is let go, after the window has answered its press: a
+// key let go after a No ended the window's modal state while the session
+// ran; a key let go once the next question was up answered that one too.
+TEST_F(SessionProgress, AKeyAnswersOneQuestionOnce)
+{
+    progress = std::make_unique<DiscBurnProgressWindow>();
+    auto& burn = static_cast<DiscBurnProgressWindow&>(*progress);
+    Start("DiscBurn_Title", [](ScriptedSession& s) {
+        for (int step = 1; step <= 3; ++step)
+        {
+            s.waitForStep(step);
+            s.succeeded = step % 2 == 0;
+            s.repeats = s.notifyAskRepeat() ? 1 : 0;
+        }
+        s.waitForStop();
+    });
+    progress->show();
+    juce::Component& window = *progress->getWindow();
+    // Asks the next question (told apart from the last by its No button) and
+    // runs the action inside its modal loop; true once it is answered.
+    auto ask = [&](int step, std::function<void()> action) {
+        qm::test::ModalResponder responder([&](juce::Component&, qm::test::ModalResponder&) { action(); });
+        const juce::String no = Text(step % 2 == 0 ? "Button_DontBurn" : "Button_Stop");
+        responder.acceptOnly([&](juce::Component&) { return HasButton(no); });
+        session->repeats = -1;
+        session->step = step;
+        return qm::test::PumpUntil([&] { return session->repeats >= 0; }, 10);
+    };
+
+    // N held answers Stop; let go, the window stays modal while the session runs.
+    ASSERT_TRUE(ask(1, [&] {
+        EXPECT_TRUE(xinput::focus(burn.getYesButton()));
+        EXPECT_TRUE(xinput::xdotool("keydown n"));
+    }));
+    EXPECT_EQ(session->repeats, 0);
+    ASSERT_TRUE(xinput::xdotool("keyup n"));
+    EXPECT_EQ(juce::Component::getCurrentlyModalComponent(), &window);
+
+    // Escape held answers Don't Burn, and is let go over the next question.
+    ASSERT_TRUE(ask(2, [&] {
+        EXPECT_TRUE(xinput::focus(burn.getYesButton()));
+        EXPECT_TRUE(xinput::xdotool("keydown Escape"));
+    }));
+    EXPECT_EQ(session->repeats, 0);
+    bool stillAsked = false;
+    ASSERT_TRUE(ask(3, [&] {
+        EXPECT_TRUE(xinput::xdotool("keyup Escape"));
+        stillAsked = juce::Component::getCurrentlyModalComponent() == &window;
+        EXPECT_TRUE(xinput::key(window, "Return"));
+    }));
+    EXPECT_TRUE(stillAsked) << "letting go of the last question's key answers nothing";
+    EXPECT_EQ(session->repeats, 1);
 }
 
 // Another session's question is not the burn window's to answer.
