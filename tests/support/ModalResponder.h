@@ -190,11 +190,11 @@ private:
         record(*modal);
         m_answered = true;
         m_window = modal;
-        // A window may stay modal after its answer, or enter the modal state
-        // again at once (the burn window after its question): the end of the
-        // modal state it had when answered tells that the answer was taken,
-        // so the key is not sent again to what the window shows next. The
-        // flag outlives the responder, as the callback may.
+        // A window may enter the modal state again at once after its answer
+        // (the burn window after its question): the end of the modal state
+        // it had when answered tells that the answer was taken, so the key
+        // is not sent again to what the window shows next. The flag
+        // outlives the responder, as the callback may.
         m_modalEnded = std::make_shared<bool>(false);
         juce::ModalComponentManager::getInstance()->attachCallback(
             modal, juce::ModalCallbackFunction::create([ended = m_modalEnded](int) { *ended = true; }));
