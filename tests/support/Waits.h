@@ -213,9 +213,9 @@ inline juce::Image ScreenPicture(juce::Rectangle<int> area)
 // then has come to rest: the captures of the last half second or more (four
 // at least) show at most two pictures, the newest of them at least twice (a
 // text caret blinks; a sliding sheet or a fading window shows a new picture
-// in every capture). This process's pending paints are
-// done between the captures. `before` is a `shown` of an earlier wait (the
-// pictures seen at rest); empty: no change is needed. For pictures, and for
+// in every capture). This process's pending paints are done between the
+// captures. `before` is a `shown` of an earlier wait (the pictures seen at
+// rest); empty: no change is needed. For pictures, and for
 // points of another program's window that only take clicks once its sheet
 // has slid in. The area is that of the window waited for (or pictured):
 // other windows may animate on purpose for as long as they like (a song's

@@ -18,6 +18,14 @@ exec {from_server}< <(exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tc
 server=$!
 number=""
 log=""
+# Says why, with what the server said, and ends the server if it still runs.
+fail() {
+  echo "own-display: $1" >&2
+  printf '%s' "$log" >&2
+  kill "$server" 2>/dev/null
+  wait "$server" 2>/dev/null
+  exit 1
+}
 deadline=$((SECONDS + 10))
 while [ -z "$number" ]; do
   if IFS= read -r -t 1 line <&"$from_server"; then
@@ -29,18 +37,9 @@ while [ -z "$number" ]; do
     continue
   elif [ $? -le 128 ]; then
     # The pipe closed: the server ended.
-    echo "own-display: Xvfb did not start:" >&2
-    printf '%s' "$log" >&2
-    wait "$server" 2>/dev/null
-    exit 1
+    fail "Xvfb did not start:"
   fi
-  if [ "$SECONDS" -ge "$deadline" ]; then
-    echo "own-display: Xvfb gave no display number in 10 s" >&2
-    printf '%s' "$log" >&2
-    kill "$server" 2>/dev/null
-    wait "$server" 2>/dev/null
-    exit 1
-  fi
+  [ "$SECONDS" -lt "$deadline" ] || fail "Xvfb gave no display number in 10 s"
 done
 # Whatever the server says later is read and dropped, so that it never
 # blocks on a full pipe; the command does not inherit the pipe.
