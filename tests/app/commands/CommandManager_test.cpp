@@ -186,13 +186,16 @@ TEST_F(Commands, AutoSaveNeverComesEarly)
     {
         SCOPED_TRACE(round);
         ASSERT_TRUE(!backup.exists() || backup.deleteFile());
-        ASSERT_TRUE(Perform("one"));
+        // Each edit's time is read before the edit: its delay starts inside
+        // it, so however long the edit takes on a loaded machine, a copy
+        // written on time cannot look early.
         auto last = Clock::now();
+        ASSERT_TRUE(Perform("one"));
         const auto second = last + std::chrono::milliseconds(400 + (round * 7) % 50);
         if (!pumpUntil([&] { return backup.exists(); }, second))
         {
-            ASSERT_TRUE(Perform("two"));
             last = Clock::now();
+            ASSERT_TRUE(Perform("two"));
         }
         ASSERT_TRUE(pumpUntil([&] { return backup.existsAsFile(); }, last + std::chrono::seconds(10)));
         const auto after = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - last);
