@@ -13,33 +13,52 @@ if ! command -v Xvfb >/dev/null 2>&1; then
 fi
 # The server writes its display number to the pipe once it accepts
 # connections; what it says before that comes through the same pipe and is
-# shown when it does not start.
-exec {from_server}< <(exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp -noreset 2>&1)
-server=$!
+# shown when it does not start. On a busy machine a start can take many
+# seconds (the keyboard map is compiled by another program), and other X
+# servers start and stop beside this one: a server that ends because the
+# number it picked was taken meanwhile ("Server is already active") is
+# followed by another, which picks again.
 number=""
 log=""
+server=""
 # Says why, with what the server said, and ends the server if it still runs.
 fail() {
   echo "own-display: $1" >&2
   printf '%s' "$log" >&2
-  kill "$server" 2>/dev/null
-  wait "$server" 2>/dev/null
+  if [ -n "$server" ]; then
+    kill "$server" 2>/dev/null
+    wait "$server" 2>/dev/null
+  fi
   exit 1
 }
-deadline=$((SECONDS + 10))
-while [ -z "$number" ]; do
-  if IFS= read -r -t 1 line <&"$from_server"; then
-    if [[ "$line" =~ ^[0-9]+$ ]]; then
-      number="$line"
-    else
-      log+="$line"$'\n'
+start_seconds=30
+for attempt in 1 2 3 4 5; do
+  exec {from_server}< <(exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp -noreset 2>&1)
+  server=$!
+  log=""
+  deadline=$((SECONDS + start_seconds))
+  while [ -z "$number" ]; do
+    if IFS= read -r -t 1 line <&"$from_server"; then
+      if [[ "$line" =~ ^[0-9]+$ ]]; then
+        number="$line"
+      else
+        log+="$line"$'\n'
+      fi
+      continue
+    elif [ $? -le 128 ]; then
+      # The pipe closed: the server ended.
+      break
     fi
-    continue
-  elif [ $? -le 128 ]; then
-    # The pipe closed: the server ended.
+    [ "$SECONDS" -lt "$deadline" ] || fail "Xvfb gave no display number in $start_seconds s"
+  done
+  [ -n "$number" ] && break
+  wait "$server" 2>/dev/null
+  server=""
+  exec {from_server}<&-
+  if ! grep -q -E "already active|Could not create lock" <<<"$log" || [ "$attempt" = 5 ]; then
     fail "Xvfb did not start:"
   fi
-  [ "$SECONDS" -lt "$deadline" ] || fail "Xvfb gave no display number in 10 s"
+  echo "own-display: the display Xvfb picked was taken meanwhile; starting another" >&2
 done
 # Whatever the server says later is read and dropped, so that it never
 # blocks on a full pipe; the command does not inherit the pipe.
