@@ -102,13 +102,18 @@ private:
 };
 
 // An atom: its type and where its payload (after the size and type) begins
-// and where the atom ends, as offsets in the file.
+// and where its size says it ends, as offsets in the file. In a file cut
+// short the end may lie past the file's last byte.
 struct Atom
 {
     uint32_t type = 0;
     uint64_t payload = 0;
     uint64_t end = 0;
 };
+
+// The top level has no parent to bound its atoms: one may run past the end
+// of a file cut short.
+constexpr uint64_t kNoParentEnd = UINT64_MAX;
 
 // The walk from the top of the file to the item list. Values are only
 // located during the walk; the last item of each field is read once after it.
@@ -123,12 +128,12 @@ public:
     {
     }
 
-    // False when the file holds no whole "moov" atom.
+    // False when the file holds no "moov" atom (a whole header of one).
     bool Run()
     {
         uint64_t at = 0;
         Atom atom;
-        while (Next(at, m_bytes.Size(), atom))
+        while (Next(at, kNoParentEnd, atom))
         {
             if (atom.type != kMoov)
                 continue;
@@ -149,9 +154,11 @@ private:
         bool found = false;
     };
 
-    // The atom at `at`, which must end by `end`; `at` then moves past it.
-    // False at the end of the level, past the atom budget, or when the atom
-    // there does not fit (which ends the level).
+    // The atom at `at`, which must end by its parent's `end`; `at` then
+    // moves past it. False at the end of the level, past the atom budget,
+    // when the file ends before the atom's header does, or when the atom
+    // there does not fit (which ends the level). An atom may run past the
+    // end of the file (see Whole).
     bool Next(uint64_t& at, uint64_t end, Atom& atom)
     {
         if (at > end || end - at < 8 || m_visited >= CMp4TagReader::kMaxAtoms)
@@ -170,7 +177,8 @@ private:
         }
         else if (size == 0)
         {
-            size = end - at; // to the end of its parent
+            // To the end of its parent; at the top level, of the file.
+            size = (end == kNoParentEnd ? m_bytes.Size() : end) - at;
         }
         if (size < headSize || size > end - at)
             return false;
@@ -181,6 +189,13 @@ private:
         at = atom.end;
         return true;
     }
+
+    // Whether the file holds all of the atom. Of a file cut short (a
+    // download broken off, a copy from a failing card), the atoms on the
+    // way to the item list are walked as far as the file goes, but a value
+    // is read only when it is there whole: an item cut in its value is left
+    // out, and a picture cut short is no cover.
+    bool Whole(const Atom& atom) const { return atom.end <= m_bytes.Size(); }
 
     // The children of moov, udta and meta from `first` on: the way down to
     // the item list.
@@ -282,7 +297,7 @@ private:
         uint64_t at = item.payload;
         Atom data;
         uint32_t type = 0;
-        if (!Next(at, item.end, data) || !DataOf(data, type))
+        if (!Next(at, item.end, data) || !Whole(data) || !DataOf(data, type))
             return;
         const uint64_t start = data.payload + kDataHead;
         if (item.type == kGnre)
@@ -310,20 +325,21 @@ private:
     {
         const int field = FieldOf(atom.type);
         uint8_t head[4];
-        if (field < 0 || m_values[field].found || m_fromItemList[field] || atom.end - atom.payload < 4 ||
-            !m_bytes.Read(atom.payload, 4, head))
+        if (field < 0 || m_values[field].found || m_fromItemList[field] || !Whole(atom) ||
+            atom.end - atom.payload < 4 || !m_bytes.Read(atom.payload, 4, head))
             return;
         const uint64_t length = uint64_t(head[0]) << 8 | head[1];
         const uint64_t start = atom.payload + 4;
         m_values[field] = {start, std::min(length, atom.end - start), nullptr, true};
     }
 
-    // The first picture among the item's "data" atoms.
+    // The first picture among the item's "data" atoms, up to the first
+    // that the file does not hold whole.
     void LocateCover(const Atom& item)
     {
         uint64_t at = item.payload;
         Atom data;
-        while (Next(at, item.end, data))
+        while (Next(at, item.end, data) && Whole(data))
         {
             uint32_t type = 0;
             if (!DataOf(data, type) || !IsOneOf(type, kPictureTypes) || data.end - data.payload == kDataHead)

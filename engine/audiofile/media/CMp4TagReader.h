@@ -9,12 +9,16 @@
 // the list lacks them, and finds its cover, by its own walk over the atom tree.
 // The bytes are untrusted: the walk follows only the path to the item list,
 // visits at most kMaxAtoms atoms, reads 32- and 64-bit sizes and checks each
-// against its parent (and so against the file); an atom that does not fit
-// ends the walk of its level, and what was read before it is kept. Of an
-// item only the first kMaxTextBytes of its value are read, and only for the
-// items mapped here; every other item (a long comment, lyrics) is passed over
-// without reading a byte of it. The cover is located, never read: its bytes
-// are copied later, straight from the file, by whoever wants them.
+// against its parent; an atom that does not fit ends the walk of its level,
+// and what was read before it is kept. A file cut short is read as players
+// read it: the atoms on the way to the item list that run past the file's
+// end are walked as far as the file goes, and a value is taken only when
+// the file holds it whole, so an item cut in its value is left out and a
+// picture cut short is no cover. Of an item only the first kMaxTextBytes of
+// its value are read, and only for the items mapped here; every other item
+// (a long comment, lyrics) is passed over without reading a byte of it. The
+// cover is located, never read: its bytes are copied later, straight from
+// the file, by whoever wants them.
 //
 // One object is used from one thread at a time.
 class CMp4TagReader
@@ -49,8 +53,8 @@ public:
     static constexpr uint32_t kMaxAtoms = 16384;
 
     // Reads the file at the UTF-16 path. False when it cannot be read or
-    // holds no whole "moov" atom; the texts are then empty and no cover is
-    // located.
+    // holds no "moov" atom (the file ends before a whole header of one);
+    // the texts are then empty and no cover is located.
     bool ReadFrom(const char16_t* path);
     // The same over a whole file's bytes in memory.
     bool Parse(const uint8_t* bytes, size_t size);

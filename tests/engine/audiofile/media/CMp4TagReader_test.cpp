@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -307,18 +308,100 @@ TEST(Mp4TagReader, SizesThatDoNotFitEndTheirLevel)
         EXPECT_EQ(read.picture.size, 0u);
     }
 
-    // No whole moov: nothing is read.
+    // No moov, or the file ends inside its header: nothing is read.
     const Bytes good = File(title);
-    Bytes moovPastEnd = good;
     const size_t moov = 16; // after ftyp
-    moovPastEnd[moov + 2] = 0x7F;
-    for (const Bytes& file : {Bytes(good.begin(), good.begin() + static_cast<long>(moov) + 20), moovPastEnd,
+    for (const Bytes& file : {Bytes(good.begin(), good.begin() + static_cast<long>(moov) + 6),
                               Cat({Box("ftyp", Bytes(8, 0)), Box("mdat", Bytes(8, 0))}), Bytes{}})
     {
         const Read read = Parse(file);
         EXPECT_FALSE(read.parsed);
         EXPECT_EQ(read.texts[CMp4TagReader::kTitle], "");
     }
+}
+
+// A file cut short at every byte, its movie header last (as encoders write
+// it) with the item list at its end: a value is read once the file holds its
+// atom whole, and never before (a value cut past the read cap neither); a
+// field the list has twice keeps the first until the second is whole; the
+// cover is the first picture the file holds whole.
+TEST(Mp4TagReader, AFileCutShortKeepsTheValuesItHoldsWhole)
+{
+    const std::string longText(CMp4TagReader::kMaxTextBytes + 100, 'x');
+    const std::string capped(CMp4TagReader::kMaxTextBytes, 'x');
+    const Bytes title = Text(A9("nam"), "First title");
+    const Bytes secondTitle = Text(A9("nam"), "Second title");
+    // Read from its first data atom, so also when the item is cut in its
+    // second.
+    const Bytes album = Box(A9("alb"), Cat({Data(1, "Album"), Data(1, "second value")}));
+    const Bytes genre = Box("gnre", Data(0, std::string("\0\x01", 2)));
+    const Bytes encoder = Text(A9("too"), longText);
+    const Bytes cover = Box("covr", Cat({Data(0, "not a picture"), Data(13, "JPEG one"), Data(14, "PNG two")}));
+    // A QuickTime text after the list, in the movie's user data.
+    Bytes artistText{uint8_t(longText.size() >> 8), uint8_t(longText.size()), 0x55, 0xC4};
+    artistText.insert(artistText.end(), longText.begin(), longText.end());
+    const Bytes artist = Box(A9("ART"), artistText);
+    const Bytes items = Cat({Text(A9("cmt"), "a comment"), title, cover, album, genre, encoder, secondTitle});
+    const Bytes meta = Box("meta", Cat({Bytes(4, 0), Box("hdlr", Bytes(25, 0)), Box("ilst", items)}));
+    const Bytes moov = Box("moov", Cat({Box("mvhd", Bytes(100, 0)), Box("udta", Cat({meta, artist}))}));
+    const Bytes file = Cat({Box("ftyp", Bytes{'M', '4', 'A', ' ', 0, 0, 0, 0}), Box("mdat", Bytes(64, 0x55)), moov});
+    const size_t moovHead = file.size() - moov.size() + 8;
+
+    // Where a part of the file ends (each part occurs once).
+    auto endOf = [&file](const Bytes& part) {
+        const auto at = std::search(file.begin(), file.end(), part.begin(), part.end());
+        EXPECT_NE(at, file.end());
+        return static_cast<size_t>(at - file.begin()) + part.size();
+    };
+    // In the order the values end.
+    const struct
+    {
+        CMp4TagReader::Text field;
+        std::string value;
+        size_t end; // of the atom holding the value
+    } values[] = {
+        {CMp4TagReader::kTitle, "First title", endOf(title)},
+        {CMp4TagReader::kAlbum, "Album", endOf(Data(1, "Album"))},
+        {CMp4TagReader::kGenre, "Blues", endOf(genre)},
+        {CMp4TagReader::kEncoder, capped, endOf(encoder)},
+        {CMp4TagReader::kTitle, "Second title", endOf(secondTitle)},
+        {CMp4TagReader::kArtist, capped, endOf(artist)},
+    };
+    const size_t pictureEnd = endOf(Data(13, "JPEG one"));
+    ASSERT_EQ(endOf(artist), file.size());
+
+    CMp4TagReader reader;
+    for (size_t size = 0; size <= file.size(); ++size)
+    {
+        SCOPED_TRACE("cut to " + std::to_string(size) + " of " + std::to_string(file.size()) + " bytes");
+        // A copy of its own, so that a read past the cut is a sanitizer's fault.
+        const Bytes cut(file.begin(), file.begin() + static_cast<long>(size));
+        EXPECT_EQ(reader.Parse(cut.data(), cut.size()), size >= moovHead);
+        const std::string* expected[CMp4TagReader::kTextCount] = {};
+        for (const auto& v : values)
+            if (size >= v.end)
+                expected[v.field] = &v.value;
+        for (int field = 0; field < CMp4TagReader::kTextCount; ++field)
+            EXPECT_EQ(reader.GetText(static_cast<CMp4TagReader::Text>(field)),
+                      expected[field] != nullptr ? *expected[field] : "")
+                << "field " << field;
+        const CMp4TagReader::PictureLocation& picture = reader.GetPicture();
+        EXPECT_EQ(picture.size, size >= pictureEnd ? 8u : 0u) << "a cover at " << picture.offset;
+        if (picture.size != 0)
+        {
+            EXPECT_EQ(picture.offset, static_cast<int64_t>(pictureEnd - 8)) << "JPEG one";
+        }
+        if (::testing::Test::HasFailure())
+            break;
+    }
+
+    // A movie header declaring more than the file holds reads as one cut
+    // short: what lies whole within the file is read.
+    Bytes longMoov = File(title);
+    longMoov[16 + 1] = 0x7F; // the moov after ftyp
+    const Read read = Parse(longMoov);
+    ASSERT_TRUE(read.parsed);
+    EXPECT_EQ(read.texts[CMp4TagReader::kTitle], "First title");
 }
 
 // A list of more atoms than any real file has is read up to the atom
