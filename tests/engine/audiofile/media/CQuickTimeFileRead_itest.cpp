@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -161,6 +166,144 @@ TEST(QuickTimeReadTags, ALargeCoverReadsBackWhole)
     CQuickTimeFileRead reader;
     ASSERT_EQ(reader.Open(MediaFixtures::get().widePath("covered.m4a").c_str()), ReaderOpenResult::Ok);
     ASSERT_NO_FATAL_FAILURE(MediaFixtures::get().expectPicture(reader, "covered.m4a", cover));
+}
+
+// An item of an M4A's list (moov/udta/meta/ilst) and where it lies in the
+// file.
+struct PlacedItem
+{
+    std::string type;
+    uint64_t at = 0;
+    uint64_t end = 0;
+};
+
+std::vector<PlacedItem> PlacedItems(const std::filesystem::path& file)
+{
+    const std::vector<qm::test::Mp4Box> top = qm::test::ReadMp4(file);
+    const std::vector<qm::test::Mp4Box>* level = &top;
+    uint64_t at = 0; // where the level's first atom begins
+    for (const std::string type : {"moov", "udta", "meta", "ilst"})
+    {
+        auto box = level->begin();
+        for (; box != level->end() && box->type != type; ++box)
+            at += box->size();
+        if (box == level->end())
+        {
+            ADD_FAILURE() << "no " << type << " in " << file;
+            return {};
+        }
+        at += 8 + box->data.size(); // past its header and a full atom's version
+        level = &box->children;
+    }
+    std::vector<PlacedItem> items;
+    for (const qm::test::Mp4Box& item : *level)
+    {
+        items.push_back({item.type, at, at + item.size()});
+        at += item.size();
+    }
+    return items;
+}
+
+// What the command-line tools read of a file, in one run: its format tags
+// (title, artist, album, encoder) and whether it has a picture stream (an
+// MP4's cover).
+struct ProbedFile
+{
+    std::map<std::string, std::string> tags;
+    bool picture = false;
+};
+
+ProbedFile Probe(const std::filesystem::path& path)
+{
+    std::istringstream lines(qm::test::runCommandOutput(
+        "ffprobe -v error -show_entries format_tags=title,artist,album,encoder:stream=codec_type -of default=nw=1 " +
+        qm::test::shellQuote(path.string())));
+    ProbedFile probed;
+    for (std::string line; std::getline(lines, line);)
+    {
+        if (line == "codec_type=video")
+            probed.picture = true;
+        else if (line.rfind("TAG:", 0) == 0 && line.find('=') != std::string::npos)
+            probed.tags[line.substr(4, line.find('=') - 4)] = line.substr(line.find('=') + 1);
+    }
+    return probed;
+}
+
+// An M4A with its movie header last (as the encoder writes it), cut short
+// in its item list where a download that broke off may end: the song opens
+// with all its sound, its texts are those the file holds whole, as the
+// command-line tools read them, and a cover cut short is no cover.
+TEST(QuickTimeReadTags, AFileCutInItsItemListKeepsWhatItHoldsWhole)
+{
+    const std::string src = MediaFixtures::get().source();
+    const std::string cover = MediaFixtures::get().cover("cover.png");
+    const std::string name = MediaFixtures::get().make(
+        "listed.m4a", "-i " + MediaFixtures::get().q(src) + " -i " + MediaFixtures::get().q(cover) +
+                          " -map 0 -map 1 -c:a aac -c:v copy -disposition:v attached_pic -metadata title=Title5"
+                          " -metadata artist=Artist5 -metadata album=Album5 -metadata comment=Comment5");
+    const std::vector<uint8_t> whole = MediaFixtures::get().bytes(name);
+    const std::vector<uint8_t> coverBytes = MediaFixtures::get().bytes(cover);
+    CQuickTimeFileRead reader;
+    ASSERT_EQ(reader.Open(MediaFixtures::get().widePath(name).c_str()), ReaderOpenResult::Ok);
+    const uint64_t length = reader.GetLength();
+
+    const std::vector<PlacedItem> items = PlacedItems(MediaFixtures::get().path(name));
+    auto item = [&items](const std::string& type) {
+        const auto found =
+            std::find_if(items.begin(), items.end(), [&](const PlacedItem& i) { return i.type == type; });
+        EXPECT_NE(found, items.end()) << type;
+        return found != items.end() ? *found : PlacedItem{};
+    };
+    const std::string sign = "\xA9"; // the copyright sign the texts' types begin with
+    const PlacedItem title = item(sign + "nam"), album = item(sign + "alb"), comment = item(sign + "cmt"),
+                     covr = item("covr");
+    ASSERT_EQ(covr.end, whole.size()) << "the cover ends the file";
+    const uint64_t dataHead = 16; // of a value: size, type, its type and locale
+    const struct
+    {
+        const char* name;
+        uint64_t size;
+        bool title, artist, album, cover;
+    } cuts[] = {
+        {"at the first item", title.at, false, false, false, false},
+        {"in the title's header", title.at + 5, false, false, false, false},
+        {"in the title's value header", title.at + 8 + 10, false, false, false, false},
+        {"in the title's text", title.end - 2, false, false, false, false},
+        {"in the album's text", album.end - 1, true, true, false, false},
+        {"in the comment's text", comment.end - 3, true, true, true, false},
+        {"before the cover", covr.at, true, true, true, false},
+        {"in the cover's picture", covr.at + 8 + dataHead + coverBytes.size() / 2, true, true, true, false},
+        {"seven bytes short", whole.size() - 7, true, true, true, false},
+        {"whole", whole.size(), true, true, true, true},
+    };
+    for (const auto& cut : cuts)
+    {
+        SCOPED_TRACE(cut.name);
+        const std::filesystem::path path = MediaFixtures::get().path("listed-cut.m4a");
+        qm::test::WriteBytes(path, std::vector<uint8_t>(whole.begin(), whole.begin() + static_cast<long>(cut.size)));
+        ASSERT_EQ(reader.Open(path.u16string().c_str()), ReaderOpenResult::Ok);
+        EXPECT_EQ(reader.GetLength(), length) << "the sound lies before the list";
+
+        EXPECT_EQ(metaField(reader, CAudioMetaData::kTitle), cut.title ? "Title5" : "");
+        EXPECT_EQ(metaField(reader, CAudioMetaData::kArtist), cut.artist ? "Artist5" : "");
+        EXPECT_EQ(metaField(reader, CAudioMetaData::kAlbum), cut.album ? "Album5" : "");
+        ProbedFile probed = Probe(path);
+        EXPECT_EQ(metaField(reader, CAudioMetaData::kTitle), probed.tags["title"]);
+        EXPECT_EQ(metaField(reader, CAudioMetaData::kArtist), probed.tags["artist"]);
+        EXPECT_EQ(metaField(reader, CAudioMetaData::kAlbum), probed.tags["album"]);
+        EXPECT_EQ(metaField(reader, CAudioMetaData::kSoftware), probed.tags["encoder"]);
+        EXPECT_EQ(probed.picture, cut.cover);
+        if (cut.cover)
+        {
+            ASSERT_NO_FATAL_FAILURE(MediaFixtures::get().expectPicture(reader, "listed-cut.m4a", cover));
+        }
+        else
+        {
+            EXPECT_EQ(reader.GetPictureDataSize(), 0u);
+            EXPECT_EQ(reader.GetMetaData()->GetPicturePath()[0], u'\0');
+        }
+        reader.Close();
+    }
 }
 
 // What `work` returned in a child process of its own, and how far that
