@@ -212,6 +212,16 @@ mkdir -p "$seeds/mp4_tags"
 ffmpeg -v error -y -i "$work/short.wav" -i "$work/cover.png" -map 0 -map 1 -c:a aac -b:a 32k -c:v copy \
   -disposition:v attached_pic -metadata title="T\xc3\xadtulo" -metadata artist="Artist" -metadata album="Album" \
   -metadata genre="Jazz" -metadata date="2009-12-31T23:59:58Z" "$seeds/mp4_tags/tagged.m4a"
+# The encoder's file cut short, as a download that broke off leaves it (its
+# movie header last): in the cover's picture, and in the artist's text.
+python3 - "$seeds/mp4_tags" <<'PY'
+import sys
+folder = sys.argv[1]
+whole = open(folder + "/tagged.m4a", "rb").read()
+open(folder + "/cut-in-cover.m4a", "wb").write(whole[:-7])
+artist = whole.rindex(b"\xa9ART")  # the item's type; its data atom's value begins 20 bytes on
+open(folder + "/cut-in-artist.m4a", "wb").write(whole[:artist + 4 + 16 + 3])
+PY
 python3 - "$seeds/mp4_tags/layouts.bin" <<'PY'
 import struct, sys
 def box(kind, payload):
