@@ -36,8 +36,9 @@ qm_long_test("MediaDecoder.OpensNoPictureOrVideoDecoder" 40)
 # reading of the same bytes.
 qm_long_test("CutShortSongs.OpenWithTheSamplesTheirBytesHold" 40)
 qm_long_test("MediaDecoder.Mp4LayoutsOfOtherWritersOpen" 30)
-# An M4A cut at ten points of its item list, each cut opened and read by the
-# command-line tools too (15 to 22 s on two cores with four busy loops).
+# An M4A cut at nine points of its item list, and whole, each opened and read
+# by the command-line tools too (15 to 22 s on two cores with four busy
+# loops).
 qm_long_test("QuickTimeReadTags.AFileCutInItsItemListKeepsWhatItHoldsWhole" 25)
 # Covers of 64 MiB written into an MP3, a WMA and an MP4 file and read back,
 # each with one byte more refused.
