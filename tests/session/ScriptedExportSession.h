@@ -42,6 +42,8 @@ public:
         ++cancels;
         stop = true;
     }
+    void pause() override { paused = true; }
+    void resume() override { paused = false; }
     bool hasSucceeded() override { return succeeded; }
     juce::String getFailureText() override { return failureText; }
 
@@ -60,6 +62,8 @@ public:
     std::function<bool(ScriptedExportSession&)> checks;
     std::atomic<bool> stop{false};
     std::atomic<int> cancels{0};
+    // Between a pause and the next resume.
+    std::atomic<bool> paused{false};
     std::atomic<bool> succeeded{true};
     juce::String failureText{"Burn failed."};
     std::atomic<int> step{0};

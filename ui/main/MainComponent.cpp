@@ -497,6 +497,13 @@ void MainComponent::quitSafely()
             m_progress->getWindow()->exitModalState(0);
         return;
     }
+    // The question's loop takes the window's close button and the quit
+    // signals too: another copy of the question over it would need an
+    // answer of its own, and its answer would resume the session while the
+    // first question still holds it paused.
+    if (m_askingToQuit)
+        return;
+    const juce::ScopedValueSetter<bool> asking(m_askingToQuit, true);
     if (ExportSession* session = exports->getStoredSession())
         session->pause();
     if (m_progress != nullptr && m_progress->getWindow() != nullptr && m_progress->getWindow()->isCurrentlyModal(false))

@@ -52,7 +52,10 @@ public:
 
     // The quit logic: at once without a session; during one the user is
     // asked (an erase cannot be interrupted). Yes quits once the session has
-    // ended, or at once while the session's start is still asking.
+    // ended, or at once while the session's start is still asking. A quit
+    // that comes while that question (or the erase's notice) is up, from the
+    // window's close button or a quit signal, asks nothing more: the question
+    // already up answers it.
     void quitSafely();
 
     juce::Label& getSongIndexLabel() { return *m_songIndex; }
@@ -130,5 +133,7 @@ private:
     std::unique_ptr<InfoEditorSheet> m_infoSheet;
     std::unique_ptr<PreferencesSheet> m_preferencesSheet;
     std::unique_ptr<ExportProgressWindow> m_progress;
+    // The quit's question or notice is up (its modal loop runs).
+    bool m_askingToQuit = false;
 };
 } // namespace Tavrel

@@ -451,6 +451,57 @@ TEST_F(Main, QuitLogic)
     host->SetQuitAfterSession(false);
 }
 
+// A quit that comes while the quit's question is up (the window's close
+// button clicked again, another quit signal: the question's loop takes both)
+// is answered by the question already up. No copy comes over it, whose answer
+// would resume the session while the first still holds it paused.
+TEST_F(Main, AQuitWhileItsQuestionIsUpAsksNothingMore)
+{
+    ScriptedExportSession* exporting = StartSession("Export_Title", [](ScriptedExportSession& s) {
+        s.notifyStarted();
+        s.step = 1;
+        s.waitForStop();
+        s.notifyFinished(true);
+    });
+    ASSERT_TRUE(qm::test::PumpUntil([&] { return exporting->step == 1; }, 5));
+    int questions = 0;
+    bool pausedAfterTheSecondQuit = false;
+    {
+        ModalResponder question([&](juce::Component& modal, ModalResponder& self) {
+            ++questions;
+            {
+                // A copy over the question is answered, so that nothing hangs.
+                ModalResponder copy([&](juce::Component& other, ModalResponder& inner) {
+                    ++questions;
+                    ModalResponder::pressButton("No")(other, inner);
+                });
+                copy.acceptOnly([&modal](juce::Component& other) { return &other != &modal; });
+                copy.mayNeverCome();
+                component->quitSafely();
+            }
+            pausedAfterTheSecondQuit = exporting->paused;
+            ModalResponder::pressButton("No")(modal, self);
+        });
+        component->quitSafely();
+        EXPECT_TRUE(question.answered());
+    }
+    EXPECT_EQ(questions, 1);
+    EXPECT_TRUE(pausedAfterTheSecondQuit);
+    EXPECT_FALSE(exporting->paused) << "No resumes the session";
+    EXPECT_EQ(exporting->cancels.load(), 0);
+    EXPECT_EQ(quits, 0);
+
+    // The question is asked again at the next quit.
+    {
+        ModalResponder responder(ModalResponder::pressButton("Yes"));
+        component->quitSafely();
+        EXPECT_TRUE(responder.answered());
+    }
+    ASSERT_TRUE(SessionEnded());
+    ASSERT_TRUE(qm::test::PumpUntil([&] { return quits == 1; }, 5));
+    host->SetQuitAfterSession(false);
+}
+
 // A quit that comes while a session's start still asks its question (the
 // burn's start asks about songs too short for a CD): Yes quits at once, both
 // when the start is then refused, which reports no end of the session, and
