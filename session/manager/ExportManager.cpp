@@ -168,7 +168,10 @@ void ExportManager::exportSessionFinished(ExportSession* session, bool aborted)
     // running kind) and is cleared on the message thread right after them,
     // so that a new session can be started as soon as they have heard of it.
     m_relay.call([&] {
-        CallListeners([&](ExportSessionListener& listener) { listener.exportSessionFinished(session, aborted); });
+        {
+            const juce::ScopedValueSetter<bool> telling(m_tellingEnd, true);
+            CallListeners([&](ExportSessionListener& listener) { listener.exportSessionFinished(session, aborted); });
+        }
         markFinished(session);
     });
     // When the relay could not run (shutting down) the flag is cleared here.

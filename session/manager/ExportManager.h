@@ -73,6 +73,11 @@ public:
     // then; nothing is being written.
     bool isAskingToRepeat() const { return m_askingToRepeat; }
 
+    // Message thread: true while the listeners hear of the stored session's
+    // end (and the boxes that tell of it are up). Its work is over, though
+    // it still counts as running until they have heard.
+    bool isTellingSessionEnd() const { return m_tellingEnd; }
+
     // True when a drive of the burner can write CD-R discs.
     bool hasUsableDrive();
 
@@ -102,6 +107,7 @@ private:
     std::unique_ptr<ExportSession> m_session;
     bool m_busy = false;
     bool m_askingToRepeat = false;
+    bool m_tellingEnd = false;
     bool m_starting = false;
     // Counts the sessions stored so far; tags posted progress.
     std::uint64_t m_serial = 0;

@@ -488,6 +488,15 @@ void MainComponent::quitSafely()
         CTVHost::QuitApplication();
         return;
     }
+    // At the boxes that tell of a session's end the session is over, though
+    // it counts as running until they have been answered, and the controller
+    // has heard of the end already: nothing is asked, nothing waits for an
+    // end. The quit answers the boxes.
+    if (exports->isTellingSessionEnd())
+    {
+        CTVHost::QuitApplication();
+        return;
+    }
     // At the question after a disc write the burn is over: quitting answers
     // it with No, and the program quits once the session has cleaned up.
     if (exports->isAskingToRepeat())

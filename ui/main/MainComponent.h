@@ -50,12 +50,13 @@ public:
     explicit MainComponent(CTVHost& host);
     ~MainComponent() override;
 
-    // The quit logic: at once without a session; during one the user is
-    // asked (an erase cannot be interrupted). Yes quits once the session has
-    // ended, or at once while the session's start is still asking. A quit
-    // that comes while that question (or the erase's notice) is up, from the
-    // window's close button or a quit signal, asks nothing more: the question
-    // already up answers it.
+    // The quit logic: at once without a session, and at once when its work
+    // is over and only its end is being told (its boxes are up); during one
+    // the user is asked (an erase cannot be interrupted). Yes quits once the
+    // session has ended, or at once while the session's start is still
+    // asking. A quit that comes while that question (or the erase's notice)
+    // is up, from the window's close button or a quit signal, asks nothing
+    // more: the question already up answers it.
     void quitSafely();
 
     juce::Label& getSongIndexLabel() { return *m_songIndex; }

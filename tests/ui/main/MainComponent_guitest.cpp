@@ -502,6 +502,56 @@ TEST_F(Main, AQuitWhileItsQuestionIsUpAsksNothingMore)
     host->SetQuitAfterSession(false);
 }
 
+// A quit while a box that tells of a session's end is up (its work is over,
+// though it counts as running until the box is answered) quits at once: a
+// question about stopping it would not be true, and its Yes waited for an end
+// the controller had heard already, so the program never quit.
+TEST_F(Main, AQuitAtTheBoxOfASessionsEndQuitsAtOnce)
+{
+    const struct
+    {
+        const char* title;
+        const char* told;
+    } cases[] = {{"Export_Title", "Export completed."}, {"DiscErase_Title", "Erase completed."}};
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.title);
+        quits = 0;
+        int questions = 0;
+        int quitsAtTheBox = -1;
+        ModalResponder told([&](juce::Component& modal, ModalResponder& self) {
+            {
+                // A question over the box is answered Yes, so that nothing
+                // hangs.
+                ModalResponder question([&](juce::Component& other, ModalResponder& inner) {
+                    ++questions;
+                    ModalResponder::pressButton("Yes")(other, inner);
+                });
+                question.acceptOnly([&modal](juce::Component& other) { return &other != &modal; });
+                question.mayNeverCome();
+                component->quitSafely();
+            }
+            quitsAtTheBox = quits;
+            ModalResponder::pressButton("OK")(modal, self);
+        });
+        // The erase's window is modal while the session runs.
+        told.acceptOnly([this](juce::Component& modal) {
+            return component->getProgressWindow() == nullptr || &modal != component->getProgressWindow()->getWindow();
+        });
+        StartSession(c.title, [](ScriptedExportSession& s) {
+            s.notifyStarted();
+            s.notifyFinished(false);
+        });
+        ASSERT_TRUE(SessionEnded());
+        ASSERT_TRUE(qm::test::PumpUntil([&] { return told.answered(); }, 10));
+        EXPECT_EQ(told.seen().message, c.told);
+        EXPECT_EQ(questions, 0);
+        EXPECT_EQ(quitsAtTheBox, 1);
+        qm::test::PumpPosted();
+        EXPECT_EQ(quits, 1);
+    }
+}
+
 // A quit that comes while a session's start still asks its question (the
 // burn's start asks about songs too short for a CD): Yes quits at once, both
 // when the start is then refused, which reports no end of the session, and
