@@ -86,7 +86,15 @@ void ExportProgressWindow::show()
     m_window->setAlwaysOnTop(false);
     m_window->setVisible(true);
     if (juce::Component::getCurrentlyModalComponent() != m_window.get())
+    {
+        // Modal under a box raised over it (the question whether to cancel
+        // the session) it would stay there: it is made modal again, in front.
+        // A modal loop run for it waits for the foremost modal component,
+        // which would otherwise be that box.
+        if (m_window->isCurrentlyModal(false))
+            m_window->exitModalState(0);
         m_window->enterModalState(true);
+    }
     m_window->toFront(true);
 }
 

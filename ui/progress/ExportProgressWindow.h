@@ -21,7 +21,8 @@ public:
     ExportProgressWindow();
     ~ExportProgressWindow() override;
 
-    // Builds the window on first use, then shows it modal and in front.
+    // Builds the window on first use, then shows it modal and in front, also
+    // of a box raised over it meanwhile.
     void show();
 
     SemiModalAlertWindow* getWindow() const { return m_window.get(); }

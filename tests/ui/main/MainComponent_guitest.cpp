@@ -664,6 +664,45 @@ TEST_F(Main, AQuitAfterTheBurnAsksNothingAboutBurning)
     host->SetQuitAfterSession(false);
 }
 
+// The burn's question whether to burn another disc comes while the question
+// whether to cancel the burn is up (the write ended meanwhile): it comes in
+// front, and its own answer goes to the burn. Its loop waited for the
+// foremost modal window, which was the other question, so that question's
+// answer (Stop is its first button) answered the burn's.
+TEST_F(Main, TheBurnsQuestionOverTheCancelQuestionTakesItsOwnAnswer)
+{
+    std::atomic<int> answer{-1};
+    ScriptedExportSession* burn = StartSession("DiscBurn_Title", [&answer](ScriptedExportSession& s) {
+        s.notifyStarted();
+        s.step = 1;
+        s.waitForStep(2);
+        answer = s.notifyAskRepeat() ? 1 : 0;
+        s.notifyFinished(false);
+    });
+    ASSERT_TRUE(qm::test::PumpUntil([&] { return burn->step == 1; }, 5));
+    auto* window = dynamic_cast<Tavrel::DiscBurnProgressWindow*>(component->getProgressWindow());
+    ASSERT_NE(window, nullptr);
+    bool burnQuestionAnswered = false;
+    ModalResponder cancelQuestion([&](juce::Component& modal, ModalResponder& self) {
+        {
+            ModalResponder burnQuestion(ModalResponder::pressButton("Don't Create"));
+            burnQuestion.acceptOnly([&](juce::Component& other) {
+                return &other == window->getWindow() && window->getButtonRow().isShowing();
+            });
+            burn->step = 2;
+            EXPECT_TRUE(qm::test::PumpUntil([&] { return burnQuestion.answered() || burnQuestion.timedOut(); }, 60));
+            burnQuestionAnswered = burnQuestion.answered();
+        }
+        ModalResponder::pressButton("Stop")(modal, self);
+    });
+    cancelQuestion.acceptOnly([&](juce::Component& modal) { return &modal != window->getWindow(); });
+    ASSERT_TRUE(Invoke(Tavrel::kCommandBurnDisc));
+    EXPECT_EQ(cancelQuestion.seen().message, "Do you really want to stop burning a disc?");
+    EXPECT_TRUE(burnQuestionAnswered);
+    ASSERT_TRUE(SessionEnded());
+    EXPECT_EQ(answer.load(), 0) << "the burn's question answered No";
+}
+
 // The component goes while an in-place editor of the song-list panel holds
 // the keyboard focus (a quit in the middle of an edit): the focus leaves as
 // the panel goes, and nothing of the component may be touched once gone.
