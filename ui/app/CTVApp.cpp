@@ -12,6 +12,7 @@
 #include "session/manager/ExportManager.h"
 #include "session/parameters/CommonExportParameter.h"
 #include "ui/app/DesktopUiServices.h"
+#include "ui/app/HandOverQueue.h"
 #include "ui/app/StartUp.h"
 #include "ui/look/CTVLookAndFeel.h"
 #include "ui/look/UiText.h"
@@ -81,17 +82,16 @@ void CTVApp::receiveHandOver(std::vector<std::string> items)
 
 void CTVApp::deliverHandOvers()
 {
-    std::vector<std::vector<std::string>> waiting;
+    if (handOvers == nullptr)
+        return;
+    std::vector<std::vector<std::string>> arrived;
     {
         std::lock_guard<std::mutex> guard(g_handOverLock);
-        waiting.swap(g_handOvers);
+        arrived.swap(g_handOvers);
     }
-    for (const std::vector<std::string>& items : waiting)
-    {
-        if (items.empty())
-            continue;
-        HandleCommandLine(std::vector<std::string>(items.begin() + 1, items.end()), items[0]);
-    }
+    for (std::vector<std::string>& items : arrived)
+        handOvers->add(std::move(items));
+    handOvers->deliver();
 }
 
 CTVApp::CTVApp() = default;
@@ -141,6 +141,10 @@ void CTVApp::initialise(const juce::String&)
     // from here on.
     uiServices = std::make_unique<Tavrel::DesktopUiServices>();
     Tavrel::UiServices::install(uiServices.get());
+    handOvers = std::make_unique<Tavrel::HandOverQueue>([this](const std::vector<std::string>& items) {
+        if (!items.empty())
+            HandleCommandLine(std::vector<std::string>(items.begin() + 1, items.end()), items[0]);
+    });
     if (host != nullptr)
         mainWindow = std::make_unique<CTVMainWindow>(*host);
 
@@ -217,6 +221,8 @@ void CTVApp::shutdown()
         juce::LinuxEventLoop::unregisterFdCallback(wakeFd);
     wakeFd = -1;
     qm::platform::releaseSingleInstance();
+    // Hand-overs still waiting go with the program.
+    handOvers.reset();
     mainWindow.reset();
     Tavrel::UiServices::install(nullptr);
     uiServices.reset();

@@ -15,7 +15,8 @@ class CTVMainWindow;
 namespace Tavrel
 {
 class DesktopUiServices;
-}
+class HandOverQueue;
+} // namespace Tavrel
 
 // The application object: makes the process-wide objects in their order,
 // the main window, handles the command line (its own and a later start's),
@@ -53,7 +54,9 @@ public:
 
     // A later start's working folder and arguments, from the single-instance
     // guard's thread. They wait until start-up has finished (the crash
-    // question included) and are then handled on the message thread.
+    // question included) and are then handled on the message thread, one
+    // after another, each once no dialog, sheet, edit or session holds the
+    // song list (HandOverQueue).
     static void receiveHandOver(std::vector<std::string> items);
 
     // This start's own arguments (bytes, without the program) and working
@@ -82,5 +85,8 @@ private:
     int wakeFd = -1;
     CTVHost* host = nullptr;
     std::unique_ptr<Tavrel::DesktopUiServices> uiServices;
+    // From start-up to shut-down; the guard's thread hands over through a
+    // list of its own, which is moved here on the message thread.
+    std::unique_ptr<Tavrel::HandOverQueue> handOvers;
     std::unique_ptr<CTVMainWindow> mainWindow;
 };
