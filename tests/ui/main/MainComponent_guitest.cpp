@@ -120,6 +120,33 @@ protected:
         EXPECT_TRUE(exports->startSession(std::move(owned)));
         return session;
     }
+    // A session of the title that runs until it is stopped or cancelled,
+    // once its start has been heard (the boxes a test raises then come after
+    // the start's progress window).
+    ScriptedExportSession* StartRunningSession(const char* title)
+    {
+        ScriptedExportSession* session = StartSession(title, [](ScriptedExportSession& s) {
+            s.notifyStarted();
+            s.step = 1;
+            s.waitForStop();
+            s.notifyFinished(true);
+        });
+        EXPECT_TRUE(qm::test::PumpUntil([&] { return session->step == 1; }, 5));
+        return session;
+    }
+    // Quits while `modal` is up, as a quit from the window's close button or
+    // a signal does then; a box that comes over `modal` is counted in
+    // `boxes` and answered with the button, so that nothing hangs.
+    void QuitOver(juce::Component& modal, const juce::String& answer, int& boxes)
+    {
+        ModalResponder over([&](juce::Component& other, ModalResponder& self) {
+            ++boxes;
+            ModalResponder::pressButton(answer)(other, self);
+        });
+        over.acceptOnly([&modal](juce::Component& other) { return &other != &modal; });
+        over.mayNeverCome();
+        component->quitSafely();
+    }
     bool SessionEnded()
     {
         return qm::test::PumpUntil([&] { return exports->getCurrentSessionKind() == 0; }, 10);
@@ -404,15 +431,8 @@ TEST_F(Main, QuitLogic)
     Invoke(Tavrel::kCommandQuitSafely);
     EXPECT_EQ(quits, 1);
 
-    // Each script notes when its start has been heard, so the boxes below
-    // come after the progress windows of the start.
-    ScriptedExportSession* erase = StartSession("DiscErase_Title", [](ScriptedExportSession& s) {
-        s.notifyStarted();
-        s.step = 1;
-        s.waitForStop();
-        s.notifyFinished(true);
-    });
-    ASSERT_TRUE(qm::test::PumpUntil([&] { return erase->step == 1; }, 5));
+    ScriptedExportSession* erase = StartRunningSession("DiscErase_Title");
+    ASSERT_EQ(erase->step, 1);
     ASSERT_NE(component->getProgressWindow(), nullptr);
     {
         ModalResponder responder(ModalResponder::pressButton("OK"));
@@ -428,13 +448,8 @@ TEST_F(Main, QuitLogic)
         EXPECT_EQ(responder.seen().message, "Erase completed.");
     }
 
-    ScriptedExportSession* exporting = StartSession("Export_Title", [](ScriptedExportSession& s) {
-        s.notifyStarted();
-        s.step = 1;
-        s.waitForStop();
-        s.notifyFinished(true);
-    });
-    ASSERT_TRUE(qm::test::PumpUntil([&] { return exporting->step == 1; }, 5));
+    ScriptedExportSession* exporting = StartRunningSession("Export_Title");
+    ASSERT_EQ(exporting->step, 1);
     {
         ModalResponder responder(ModalResponder::pressButton("No"));
         component->quitSafely();
@@ -457,28 +472,14 @@ TEST_F(Main, QuitLogic)
 // would resume the session while the first still holds it paused.
 TEST_F(Main, AQuitWhileItsQuestionIsUpAsksNothingMore)
 {
-    ScriptedExportSession* exporting = StartSession("Export_Title", [](ScriptedExportSession& s) {
-        s.notifyStarted();
-        s.step = 1;
-        s.waitForStop();
-        s.notifyFinished(true);
-    });
-    ASSERT_TRUE(qm::test::PumpUntil([&] { return exporting->step == 1; }, 5));
+    ScriptedExportSession* exporting = StartRunningSession("Export_Title");
+    ASSERT_EQ(exporting->step, 1);
     int questions = 0;
     bool pausedAfterTheSecondQuit = false;
     {
         ModalResponder question([&](juce::Component& modal, ModalResponder& self) {
             ++questions;
-            {
-                // A copy over the question is answered, so that nothing hangs.
-                ModalResponder copy([&](juce::Component& other, ModalResponder& inner) {
-                    ++questions;
-                    ModalResponder::pressButton("No")(other, inner);
-                });
-                copy.acceptOnly([&modal](juce::Component& other) { return &other != &modal; });
-                copy.mayNeverCome();
-                component->quitSafely();
-            }
+            QuitOver(modal, "No", questions);
             pausedAfterTheSecondQuit = exporting->paused;
             ModalResponder::pressButton("No")(modal, self);
         });
@@ -520,17 +521,7 @@ TEST_F(Main, AQuitAtTheBoxOfASessionsEndQuitsAtOnce)
         int questions = 0;
         int quitsAtTheBox = -1;
         ModalResponder told([&](juce::Component& modal, ModalResponder& self) {
-            {
-                // A question over the box is answered Yes, so that nothing
-                // hangs.
-                ModalResponder question([&](juce::Component& other, ModalResponder& inner) {
-                    ++questions;
-                    ModalResponder::pressButton("Yes")(other, inner);
-                });
-                question.acceptOnly([&modal](juce::Component& other) { return &other != &modal; });
-                question.mayNeverCome();
-                component->quitSafely();
-            }
+            QuitOver(modal, "Yes", questions);
             quitsAtTheBox = quits;
             ModalResponder::pressButton("OK")(modal, self);
         });
