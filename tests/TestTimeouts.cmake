@@ -66,6 +66,13 @@ qm_long_test("Quit.WhileTheStartOfABurnAsksItsQuestion" 25)
 # Ten export sheets opened by real keys and closed, with four threads spinning
 # beside them.
 qm_long_test("Main.ASheetSlidingInKeepsTheCommandsOff" 50)
+# Each sheet of the main window opened by its key and closed every way, the
+# confirmed work done (an export, a burn onto an image target, a disc's songs
+# added), the export sheet opened after each way (22 to 27 s on two cores
+# with two busy loops beside them).
+foreach(sheet Export Burn Information Preferences OpenDisc)
+  qm_long_test("MainWindowSheets/EveryWayOut.GivesTheCommandsBack/${sheet}  # GetParam() = ${sheet}" 30)
+endforeach()
 # Three starts of the sanitizer-built program, each quit as a sheet slides in.
 qm_long_test("Quit.WhileASheetSlidesIn" 55)
 # The program under a real window manager, each dialog clicked around and

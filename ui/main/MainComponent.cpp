@@ -2,7 +2,6 @@
 
 #include "app/commands/ActionManager.h"
 #include "app/commands/CommandIds.h"
-#include "app/commands/CommandManager.h"
 #include "app/commands/CommandTable.h"
 #include "app/host/CTVHost.h"
 #include "app/songlist/TrackInfo.h"
@@ -463,18 +462,11 @@ void MainComponent::releaseHiddenModalSheets()
 
 void MainComponent::sheetClosed(CBfcSheet* sheet)
 {
+    // The commands come back when the sheet's slide-out has ended: the
+    // sheet tells the command manager then.
     if (sheet == nullptr || (sheet != m_exportSheet.get() && sheet != m_burnSheet.get()))
         return;
     sheet->getProperties().remove(kCancelledProperty);
-    if (CommandManager* commands = CommandManager::GetStoredInstance())
-        commands->commandStatusChanged();
-}
-
-void MainComponent::sheetGone(CBfcSheet*)
-{
-    // The commands come back only now that the sheet's slide-out has ended.
-    if (CommandManager* commands = CommandManager::GetStoredInstance())
-        commands->commandStatusChanged();
 }
 
 // ---- the quit logic

@@ -64,6 +64,7 @@ public:
     CTVLayerList& getSongListPanel() { return *m_list; }
     ExportSheet* getExportSheet() const { return m_exportSheet.get(); }
     DiscBurnSheet* getDiscBurnSheet() const { return m_burnSheet.get(); }
+    DiscOpenSheet* getDiscOpenSheet() const { return m_openSheet.get(); }
     InfoEditorSheet* getInfoEditorSheet() const { return m_infoSheet.get(); }
     PreferencesSheet* getPreferencesSheet() const { return m_preferencesSheet.get(); }
     ExportProgressWindow* getProgressWindow() const { return m_progress.get(); }
@@ -82,7 +83,6 @@ public:
 
     bool isActionBlocked(juce::CommandID commandId) override;
     void sheetClosed(CBfcSheet* sheet) override;
-    void sheetGone(CBfcSheet* sheet) override;
     void labelTextChanged(juce::Label* label) override;
 
     void exportSessionStarted(ExportSession* session) override;

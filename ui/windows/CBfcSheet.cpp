@@ -1,5 +1,6 @@
 #include "ui/windows/CBfcSheet.h"
 
+#include "app/commands/CommandManager.h"
 #include "ui/widgets/FadeInProxyComponent.h"
 
 namespace
@@ -117,6 +118,11 @@ void CBfcSheet::setUp(bool up)
         return;
     m_up = up;
     s_openSheetCount += up ? 1 : -1;
+    // The commands are kept off by the count: every control that shows a
+    // command's state reads it again, whichever way the sheet came and went
+    // (a sheet whose end no listener heard left them off).
+    if (Tavrel::CommandManager* commands = Tavrel::CommandManager::GetStoredInstance())
+        commands->commandStatusChanged();
 }
 
 bool CBfcSheet::canModalEventBeSentToComponent(const juce::Component* target)

@@ -24,7 +24,9 @@ public:
 // edge of its parent, is modal while shown and casts a shadow. A sheet is up
 // from the moment it is asked to open until its slide-out has ended; a
 // process-wide count of the sheets that are up lets the rest of the program
-// block its commands meanwhile, the slides included. Message thread only.
+// block its commands meanwhile, the slides included. Each change of the count
+// (a sheet opened, its slide-out ended, a sheet deleted while up) tells the
+// command manager that the commands' states changed. Message thread only.
 //
 // The sheet is modal from the start of its slide-in: it stays visible (so
 // the framework keeps its modal state) but transparent, disabled and deaf to

@@ -37,6 +37,19 @@ protected:
         host->RebuildNameIndex();
     }
 
+    // Whether the command is on as its target answers now, found from the
+    // first command target as a menu or a button finds it (false for a
+    // command nobody registered or nobody carries out).
+    bool CommandEnabled(juce::CommandID id)
+    {
+        const juce::ApplicationCommandInfo* info = commands->getCommandForID(id);
+        if (info == nullptr)
+            return false;
+        juce::ApplicationCommandInfo copy(*info);
+        juce::ApplicationCommandTarget* target = commands->getTargetForCommand(id, copy);
+        return target != nullptr && (copy.flags & juce::ApplicationCommandInfo::isDisabled) == 0;
+    }
+
     qm::test::ScriptedUiServices ui;
     Tavrel::CommandManager* commands = nullptr;
 };

@@ -91,15 +91,7 @@ protected:
         EXPECT_TRUE(qm::test::PumpUntil([] { return CBfcSheet::getOpenSheetCount() == 0; }, 5));
         qm::test::PumpPosted();
     }
-    bool Enabled(juce::CommandID id)
-    {
-        const juce::ApplicationCommandInfo* info = commands->getCommandForID(id);
-        if (info == nullptr)
-            return false;
-        juce::ApplicationCommandInfo copy(*info);
-        juce::ApplicationCommandTarget* target = commands->getTargetForCommand(id, copy);
-        return target != nullptr && (copy.flags & juce::ApplicationCommandInfo::isDisabled) == 0;
-    }
+    bool Enabled(juce::CommandID id) { return CommandEnabled(id); }
     juce::String Name(juce::CommandID id)
     {
         juce::ApplicationCommandInfo info(id);
