@@ -15,6 +15,7 @@ CBfcSheet::~CBfcSheet()
     // The picture goes with the sheet, also when a quit came in the middle
     // of the slide-in and the picture's timer will never fire again.
     m_slideIn.reset();
+    m_slideOutCover.reset();
     auto& animator = juce::Desktop::getInstance().getAnimator();
     animator.removeChangeListener(this);
     // A sheet deleted while up must not leave the count raised: the
@@ -34,6 +35,7 @@ bool CBfcSheet::open()
     auto& animator = juce::Desktop::getInstance().getAnimator();
     animator.removeChangeListener(this);
     animator.cancelAnimation(this, false);
+    m_slideOutCover.reset();
     setAlpha(1.0f);
     setUp(true);
 
@@ -96,6 +98,15 @@ bool CBfcSheet::close()
         // The sheet stays up until its slide-out has ended.
         animator.addChangeListener(this);
     }
+    // The sliding picture lets clicks through: a click meant for the sheet
+    // (the second of a double click on its Cancel) would act on what lies
+    // under it. The sheet's place takes the clicks until the slide has ended.
+    if (juce::Component* parent = getParentComponent())
+    {
+        m_slideOutCover = std::make_unique<juce::Component>("SlideOutCover");
+        m_slideOutCover->setBounds(getBounds());
+        parent->addAndMakeVisible(*m_slideOutCover);
+    }
     exitModalState(0);
     sheetDidClose();
     CallListeners([this](CBfcSheetListener& listener) { listener.sheetClosed(this); });
@@ -108,6 +119,7 @@ void CBfcSheet::changeListenerCallback(juce::ChangeBroadcaster*)
     if (m_state != kClosed || !m_up || animator.isAnimating(this))
         return;
     animator.removeChangeListener(this);
+    m_slideOutCover.reset();
     setUp(false);
     CallListeners([this](CBfcSheetListener& listener) { listener.sheetGone(this); });
 }

@@ -35,6 +35,10 @@ public:
 // modal above the sheet and stays so: the sheet takes the focus only when it
 // is the foremost modal component (the framework gives it the focus when the
 // box goes). The picture belongs to the sheet and goes with it at the latest.
+//
+// Closed, the sheet leaves its modal state at once and its picture slides
+// out; until the slide has ended the sheet's place in its parent takes the
+// clicks that land there, so none reaches what the picture still covers.
 class CBfcSheet : public juce::Component, public CBfcListenerOwner<CBfcSheetListener>, private juce::ChangeListener
 {
 public:
@@ -83,6 +87,8 @@ private:
     int m_state = kClosed;
     bool m_up = false;
     std::unique_ptr<FadeInProxyComponent> m_slideIn;
+    // Over the sheet's place in its parent while its picture slides out.
+    std::unique_ptr<juce::Component> m_slideOutCover;
     // What the slide-in changes of the sheet, to be put back at its end.
     bool m_interceptsClicks = true;
     bool m_childrenInterceptClicks = true;

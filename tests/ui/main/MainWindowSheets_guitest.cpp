@@ -26,6 +26,7 @@
 #include "ui/main/MainComponent.h"
 #include "ui/preferences/PreferencesSheet.h"
 #include "ui/progress/ExportProgressWindow.h"
+#include "ui/songlist/CTVLayerList.h"
 
 // The sheets of the program's own main window (the window the program makes,
 // with its commands, keys and buttons), driven by real keys and clicks.
@@ -388,4 +389,54 @@ TEST_P(EveryWayOut, GivesTheCommandsBack)
 
 INSTANTIATE_TEST_SUITE_P(MainWindowSheets, EveryWayOut, ::testing::ValuesIn(kSheets),
                          [](const ::testing::TestParamInfo<SheetCase>& info) { return std::string(info.param.name); });
+
+// A double click on a sheet's Cancel: the first click closes the sheet, and
+// the second lands on the picture that slides out. It must not reach the
+// song list the picture still covers, whose background clears the selection
+// it is clicked on. Rounds whose second click came only once the slide had
+// ended (a loaded machine) say nothing and are repeated.
+TEST_F(MainWindowSheets, ASecondClickOnTheSlidingPictureReachesNothingUnderIt)
+{
+    Named({"one", "two"}, 1.0);
+    Make();
+    // The sheet's up state at each press of a mouse button.
+    struct Presses final : public juce::MouseListener
+    {
+        Presses() { juce::Desktop::getInstance().addGlobalMouseListener(this); }
+        ~Presses() override { juce::Desktop::getInstance().removeGlobalMouseListener(this); }
+        void mouseDown(const juce::MouseEvent&) override { upAtPress.push_back(sheet != nullptr && sheet->isUp()); }
+        CBfcSheet* sheet = nullptr;
+        std::vector<bool> upAtPress;
+    } presses;
+    int judged = 0;
+    for (int round = 0; round < 8 && judged < 3 && !HasFailure(); ++round)
+    {
+        SCOPED_TRACE(round);
+        juce::SparseSet<int> first;
+        first.addRange({0, 1});
+        host->SetSelection(first, 0);
+        ASSERT_TRUE(xinput::focus(Content()));
+        ASSERT_TRUE(xinput::key(Content(), "ctrl+comma"));
+        auto* sheet = Content().getPreferencesSheet();
+        ASSERT_TRUE(Opened(sheet));
+        juce::Button& cancel = sheet->getCancelButton();
+        const juce::Point<int> point = Content().getLocalPoint(&cancel, cancel.getLocalBounds().getCentre());
+        presses.sheet = sheet;
+        presses.upAtPress.clear();
+        ASSERT_TRUE(xinput::moveTo(cancel, cancel.getLocalBounds().getCentre()));
+        ASSERT_TRUE(xinput::xdotool("click --repeat 2 --delay 80 1"));
+        ASSERT_TRUE(Gone(*sheet));
+        qm::test::PumpPosted();
+        // What the second click would have met: the song list.
+        juce::Component* under = Content().getComponentAt(point);
+        ASSERT_TRUE(under != nullptr && Content().getSongListPanel().isParentOf(under));
+        ASSERT_EQ(presses.upAtPress.size(), 2u) << "both presses came";
+        if (!presses.upAtPress[1])
+            continue;
+        ++judged;
+        EXPECT_TRUE(host->GetSelection() == first)
+            << "the second click reached the list: " << host->GetSelection().size() << " songs chosen";
+    }
+    EXPECT_GT(judged, 0) << "no second click came while the picture slid out";
+}
 } // namespace
