@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/commands/ActionManagerCommand.h"
 #include "tests/support/DrawnOnScreen.h"
@@ -16,6 +17,7 @@
 #include "tests/ui/UiFixture.h"
 #include "tests/ui/app/ProgramUnderTest.h"
 #include "ui/look/CTVLookAndFeel.h"
+#include "ui/main/MainComponent.h"
 #include "ui/menus/MenuBarManager.h"
 #include "ui/menus/ShortcutKeyEditor.h"
 #include "ui/windows/CTVAboutWindow.h"
@@ -29,6 +31,13 @@ namespace
 constexpr int kSeparator = -1;
 constexpr int kSubmenu = -2;
 constexpr juce::CommandID kQuit = juce::StandardApplicationCommandIDs::quit;
+
+// The application's quit command, as the application describes it.
+void DescribeQuit(juce::ApplicationCommandInfo& info)
+{
+    info.setInfo("Quit", "Quit", "Application", 0);
+    info.addDefaultKeypress('q', juce::ModifierKeys::commandModifier);
+}
 
 // Stands in for the main component's commands (31 to 41) and the
 // application's quit command.
@@ -47,8 +56,7 @@ public:
     {
         if (id == kQuit)
         {
-            info.setInfo("Quit", "Quit", "Application", 0);
-            info.addDefaultKeypress('q', juce::ModifierKeys::commandModifier);
+            DescribeQuit(info);
             return;
         }
         const bool file = id == 31 || id == 32 || id == 33;
@@ -65,6 +73,56 @@ public:
     bool perform(const InvocationInfo&) override { return true; }
     bool withCommand34 = false;
 };
+
+// The program's own command targets, chained as its window chains them: the
+// main component, which names and carries commands 31 to 41 from the
+// program's own command table, inside a frame that stands in for the main
+// window (its next target is the action manager) and carries the
+// application's quit. The main component is the first command target while
+// the frame lives.
+class ProgramCommands final : public juce::Component, public juce::ApplicationCommandTarget
+{
+public:
+    ProgramCommands(CTVHost& host, juce::ApplicationCommandManager& commands, juce::ApplicationCommandTarget& actions)
+        : m_main(host),
+          m_commands(commands),
+          m_actions(actions)
+    {
+        addAndMakeVisible(m_main);
+        commands.registerAllCommandsForTarget(&m_main);
+        commands.registerAllCommandsForTarget(this);
+        commands.setFirstCommandTarget(&m_main);
+    }
+    ~ProgramCommands() override { m_commands.setFirstCommandTarget(&m_actions); }
+
+    juce::ApplicationCommandTarget* getNextCommandTarget() override { return &m_actions; }
+    void getAllCommands(juce::Array<juce::CommandID>& ids) override { ids.add(kQuit); }
+    void getCommandInfo(juce::CommandID id, juce::ApplicationCommandInfo& info) override
+    {
+        if (id == kQuit)
+            DescribeQuit(info);
+    }
+    bool perform(const InvocationInfo&) override { return true; }
+
+private:
+    Tavrel::MainComponent m_main;
+    juce::ApplicationCommandManager& m_commands;
+    juce::ApplicationCommandTarget& m_actions;
+};
+
+// The items of the menu and of its submenus named by number ("Command
+// <id>"), as no item of the program's is.
+std::vector<std::string> UnnamedItems(const juce::PopupMenu& menu)
+{
+    std::vector<std::string> unnamed;
+    for (juce::PopupMenu::MenuItemIterator it(menu, true); it.next();)
+    {
+        const juce::String text = it.getItem().text;
+        if (text.startsWith("Command ") && text.fromFirstOccurrenceOf(" ", false, false).containsOnly("0123456789"))
+            unnamed.push_back(text.toStdString());
+    }
+    return unnamed;
+}
 
 // The window of that kind among the parent's children (fades add
 // snapshots of it beside it), or null.
@@ -91,10 +149,12 @@ bool Dismiss(juce::Component& parent, juce::Component& shown, int way)
 class Menus : public qm::test::UiFixture
 {
 protected:
-    explicit Menus(const char* locale = qm::test::LanguageSwitch::kEnglish)
+    // Without the stand-in, the test gives the commands targets of its own.
+    explicit Menus(const char* locale = qm::test::LanguageSwitch::kEnglish, bool standIn = true)
         : UiFixture(locale)
     {
-        commands->registerAllCommandsForTarget(&mainCommands);
+        if (standIn)
+            commands->registerAllCommandsForTarget(&mainCommands);
     }
     // The ids of a menu's items in order, separators and submenus marked.
     static std::vector<int> Ids(const juce::PopupMenu& menu)
@@ -367,15 +427,19 @@ TEST(MenuLooks, MenusShortcutsAndAbout)
         struct Scene final : public Menus
         {
             explicit Scene(const char* l)
-                : Menus(l)
+                : Menus(l, false)
             {
             }
             void TestBody() override {}
+            using Menus::actions;
+            using Menus::commands;
             using Menus::host;
             using Menus::language;
             using Menus::RecentFile;
             using Menus::Show;
         } scene(locale);
+        // The menus name the commands as the program's do.
+        const ProgramCommands program(*scene.host, *scene.commands, *scene.actions);
         const std::string suffix = scene.language.isJapanese() ? "-ja" : "-en";
         const juce::File recent = scene.RecentFile("日本語.qmpl");
         scene.host->GetRecentSongListsForEdit() = {recent.getFullPathName()};
@@ -392,6 +456,8 @@ TEST(MenuLooks, MenusShortcutsAndAbout)
         for (int i = 0; i < names.size(); ++i)
         {
             SCOPED_TRACE(names[i].toStdString());
+            const std::vector<std::string> unnamed = UnnamedItems(bar.getMenuForIndex(i, names[i]));
+            EXPECT_TRUE(unnamed.empty()) << "drawn by number: " << ::testing::PrintToString(unnamed);
             juce::Component* title = menuBar.getChildComponent(i);
             ASSERT_NE(title, nullptr);
             ASSERT_TRUE(xinput::click(*title, title->getLocalBounds().getCentre()));
