@@ -36,9 +36,16 @@ for attempt in 1 2 3 4 5; do
   exec {from_server}< <(exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp -noreset 2>&1)
   server=$!
   log=""
+  # A line's start read before a wait timed out: the server writes its number
+  # and the line's end in two writes, and a busy machine can hold it between
+  # them for longer than a wait.
+  partial=""
   deadline=$((SECONDS + start_seconds))
   while [ -z "$number" ]; do
+    line=""
     if IFS= read -r -t 1 line <&"$from_server"; then
+      line="$partial$line"
+      partial=""
       if [[ "$line" =~ ^[0-9]+$ ]]; then
         number="$line"
       else
@@ -47,8 +54,10 @@ for attempt in 1 2 3 4 5; do
       continue
     elif [ $? -le 128 ]; then
       # The pipe closed: the server ended.
+      log+="$partial$line"
       break
     fi
+    partial+="$line"
     [ "$SECONDS" -lt "$deadline" ] || fail "Xvfb gave no display number in $start_seconds s"
   done
   [ -n "$number" ] && break
