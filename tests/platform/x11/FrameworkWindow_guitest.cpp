@@ -1,18 +1,22 @@
 // The framework's native window as the program builds it (with the patches of
 // cmake/juce-patches/): it sleeps at rest, wakes for a repaint or a
-// vertical-blank listener, and handles X events that Xlib read into its queue
-// while the message thread waited for a reply.
+// vertical-blank listener, handles X events that Xlib read into its queue
+// while the message thread waited for a reply, and keeps the foremost of two
+// modal windows in front.
 
 #include <gtest/gtest.h>
 
+#include "platform/x11/DesktopWindowRoles.h"
 #include "tests/support/MessageLoop.h"
 #include "tests/support/Screenshots.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WindowManager.h"
 #include "tests/support/XInput.h"
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 
 namespace
@@ -150,5 +154,54 @@ TEST(FrameworkWindow, AKeyReadWithAReplyIsHandledWithoutFurtherEvents)
     (void)juce::Desktop::getMousePosition(); // a request with a reply
     EXPECT_TRUE(qm::test::PumpUntil([&] { return window.presses == 1 && window.releases == 1; }, 5))
         << "presses " << window.presses << ", releases " << window.releases;
+}
+
+qm::platform::NativeWindow NativeOf(const juce::Component& window)
+{
+    return window.getPeer() != nullptr
+               ? reinterpret_cast<qm::platform::NativeWindow>(window.getPeer()->getNativeHandle())
+               : 0;
+}
+
+// Two top-level windows modal at once (a question over a progress window, a
+// box over a box): whenever the framework brings its modal windows to the
+// front (a click on a blocked window, a modal state's end, a blocked window
+// taking the focus), the foremost stays in front of the one under it, with no
+// window manager and under real ones. The framework put each window under the
+// foremost "behind" the window above it by restacking them the wrong way
+// round, which raised it over the foremost: the window that takes the answers
+// went out of sight (without a window manager at once and for good; window
+// managers may raise the foremost again as they activate it).
+TEST(FrameworkWindow, TheForemostOfTwoModalWindowsStaysInFront)
+{
+    for (const char* manager : {"", "openbox", "xfwm4"})
+    {
+        SCOPED_TRACE(*manager != 0 ? manager : "no window manager");
+        qm::test::TempFolder home;
+        std::unique_ptr<qm::test::desktop::WindowManager> running;
+        if (*manager != 0)
+        {
+            const std::string command = std::string(manager) == "xfwm4"
+                                            ? qm::test::desktop::xfwm4WithoutCompositor()
+                                            : qm::test::desktop::openboxWithPanel(home.path());
+            running = std::make_unique<qm::test::desktop::WindowManager>(command, (home.path() / "wm.pid").string());
+            ASSERT_TRUE(running->ready());
+        }
+        CountingWindow under;
+        CountingWindow foremost;
+        foremost.setBounds(150, 150, 300, 200);
+        under.enterModalState(true);
+        foremost.enterModalState(true);
+        const auto inFront = [&] { return qm::platform::isStackedBelow(NativeOf(under), NativeOf(foremost)); };
+        ASSERT_TRUE(qm::test::PumpUntil(inFront, 20)) << "the later modal window never came in front";
+        for (int round = 0; round < 3; ++round)
+        {
+            SCOPED_TRACE(round);
+            juce::ModalComponentManager::getInstance()->bringModalComponentsToFront();
+            EXPECT_TRUE(qm::test::PumpUntil(inFront, 5)) << "the window under the foremost came over it";
+        }
+        foremost.exitModalState(0);
+        under.exitModalState(0);
+    }
 }
 } // namespace
