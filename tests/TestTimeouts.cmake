@@ -28,6 +28,10 @@ qm_long_test("EndToEnd.AUserWorksThroughEveryFeature" 150)
 # The quit after a burn: a burn onto an image target, its question and a quit
 # (27 to 58 s on two cores with four busy loops beside them).
 qm_long_test("Main.AQuitAfterTheBurnAsksNothingAboutBurning" 50)
+# The burn's question over the cancel question, with no window manager, under
+# openbox and under xfwm4 (19 s on a loaded machine; 20 to 40 s on two cores
+# with four busy loops).
+qm_long_test("Main.TheBurnsQuestionOverTheCancelQuestionTakesItsOwnAnswer" 40)
 qm_long_test("WmaEncoder.RatesAndBitRatesDecodeBackAligned" 30)
 qm_long_test("CompressedFileWrite.WrittenFilesReadBack" 25)
 # Covers made from gigabytes of pixels and an 8192 x 4320 video encoded.

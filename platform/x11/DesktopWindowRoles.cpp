@@ -6,6 +6,7 @@
 
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -82,33 +83,33 @@ bool markAsDialogOf(NativeWindow window, NativeWindow owner, bool modal)
     XChangeProperty(x, w, atom(x, "_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
                     reinterpret_cast<const unsigned char*>(&dialogType), 1);
 
-    if (modal)
+    const Atom state = atom(x, "_NET_WM_STATE");
+    const Atom modalState = atom(x, "_NET_WM_STATE_MODAL");
+    if (isManaged(x, w))
     {
-        const Atom state = atom(x, "_NET_WM_STATE");
-        const Atom modalState = atom(x, "_NET_WM_STATE_MODAL");
-        if (isManaged(x, w))
-        {
-            // A managed window's state belongs to the window manager: ask it.
-            XEvent event{};
-            event.xclient.type = ClientMessage;
-            event.xclient.window = w;
-            event.xclient.message_type = state;
-            event.xclient.format = 32;
-            event.xclient.data.l[0] = 1; // add
-            event.xclient.data.l[1] = static_cast<long>(modalState);
-            event.xclient.data.l[3] = 1; // from an application
-            XSendEvent(x, DefaultRootWindow(x), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
-        }
-        else
-        {
-            std::vector<long> states = readLongs(x, w, state, XA_ATOM, 64);
-            bool present = false;
-            for (long item : states)
-                present = present || static_cast<Atom>(item) == modalState;
-            if (!present)
-                XChangeProperty(x, w, state, XA_ATOM, 32, PropModeAppend,
-                                reinterpret_cast<const unsigned char*>(&modalState), 1);
-        }
+        // A managed window's state belongs to the window manager: ask it.
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = w;
+        event.xclient.message_type = state;
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = modal ? 1 : 0; // add or remove
+        event.xclient.data.l[1] = static_cast<long>(modalState);
+        event.xclient.data.l[3] = 1; // from an application
+        XSendEvent(x, DefaultRootWindow(x), False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
+    }
+    else
+    {
+        std::vector<long> states = readLongs(x, w, state, XA_ATOM, 64);
+        const auto end = std::remove(states.begin(), states.end(), static_cast<long>(modalState));
+        const bool present = end != states.end();
+        if (modal && !present)
+            XChangeProperty(x, w, state, XA_ATOM, 32, PropModeAppend,
+                            reinterpret_cast<const unsigned char*>(&modalState), 1);
+        else if (!modal && present)
+            XChangeProperty(x, w, state, XA_ATOM, 32, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(states.data()),
+                            static_cast<int>(end - states.begin()));
     }
     // Written before the framework maps the window, on its own connection:
     // the window manager must see the roles when it first manages it.

@@ -17,12 +17,12 @@ using NativeWindow = std::uintptr_t;
 
 // Makes the window a dialog of the owner: the owner becomes its transient
 // parent (WM_TRANSIENT_FOR), so that window managers keep it above the owner
-// and leave it out of the task list; its type becomes the dialog type; and
-// when `modal`, its state includes the modal state. Works before the window
+// and leave it out of the task list; its type becomes the dialog type; and its
+// state includes the modal state exactly when `modal`. Works before the window
 // is shown and after (then the window manager is asked through the root
 // window, as it owns the state of a managed window). False without a display,
-// with a null window or owner, or when the server does not know the window
-// yet (the framework may not have sent its creation on its own connection).
+// with a null window or owner, or when the server does not know the window yet
+// (the framework may not have sent its creation on its own connection).
 bool markAsDialogOf(NativeWindow window, NativeWindow owner, bool modal);
 
 // The window's transient parent (0: none or no display).

@@ -7,6 +7,7 @@
 #include "ui/look/CTVLookAndFeel.h"
 #include "ui/look/UiText.h"
 #include "ui/windows/CBfcSheet.h"
+#include "ui/windows/DialogStacking.h"
 
 namespace Tavrel
 {
@@ -96,6 +97,9 @@ void ExportProgressWindow::show()
         m_window->enterModalState(true);
     }
     m_window->toFront(true);
+    // A window manager may leave it where it is (behind that box); it is put
+    // back in front once the window manager has had its say.
+    DialogStacking::keepDialogsInFront();
 }
 
 void ExportProgressWindow::setMessage(const juce::String& message)

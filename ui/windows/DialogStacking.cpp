@@ -21,6 +21,9 @@ bool& checkPending()
 // The component property that records which native window was marked: the
 // framework may make a window's native window again.
 const juce::Identifier kMarkedWindow("qmDialogWindowMarked");
+// The native window it was made a dialog of: the main window's, or another
+// dialog's that it must stay above.
+const juce::Identifier kMarkedOwner("qmDialogWindowOwner");
 
 qm::platform::NativeWindow nativeWindowOf(const juce::Component& component)
 {
@@ -58,6 +61,7 @@ bool DialogStacking::markAsDialog(juce::Component& window, bool modal)
     if (!qm::platform::markAsDialogOf(handle, nativeWindowOf(*main), modal))
         return false;
     window.getProperties().set(kMarkedWindow, static_cast<juce::int64>(handle));
+    window.getProperties().set(kMarkedOwner, static_cast<juce::int64>(nativeWindowOf(*main)));
     return true;
 }
 
@@ -89,16 +93,34 @@ void DialogStacking::keepDialogsInFrontNow()
     if (main == nullptr || main->getPeer() == nullptr)
         return;
     juce::Desktop& desktop = juce::Desktop::getInstance();
+    // Menus and tooltips are top-level components but no windows of their
+    // own for the window manager.
+    const auto isShownWindow = [main](juce::Component* window) {
+        return window != nullptr && window != main && window->isVisible() &&
+               dynamic_cast<juce::TopLevelWindow*>(window) != nullptr;
+    };
+    const auto isShownNativeWindow = [&](juce::int64 native) {
+        for (int i = 0; i < desktop.getNumComponents(); ++i)
+            if (juce::Component* window = desktop.getComponent(i);
+                isShownWindow(window) && static_cast<juce::int64>(nativeWindowOf(*window)) == native)
+                return true;
+        return false;
+    };
+    const auto mainNative = static_cast<juce::int64>(nativeWindowOf(*main));
     for (int i = 0; i < desktop.getNumComponents(); ++i)
     {
         juce::Component* window = desktop.getComponent(i);
-        // Menus and tooltips are top-level components but no windows of
-        // their own for the window manager.
-        if (window == nullptr || window == main || !window->isVisible() ||
-            dynamic_cast<juce::TopLevelWindow*>(window) == nullptr)
+        if (!isShownWindow(window))
             continue;
         const auto handle = static_cast<juce::int64>(nativeWindowOf(*window));
-        if (handle != 0 && static_cast<juce::int64>(window->getProperties()[kMarkedWindow]) != handle)
+        if (handle == 0)
+            continue;
+        const juce::NamedValueSet& properties = window->getProperties();
+        const auto owner = static_cast<juce::int64>(properties[kMarkedOwner]);
+        // A dialog kept above another one goes back to the main window once
+        // that one is gone.
+        if (static_cast<juce::int64>(properties[kMarkedWindow]) != handle ||
+            (owner != mainNative && !isShownNativeWindow(owner)))
             markAsDialog(*window, window->isCurrentlyModal(false));
     }
 
@@ -106,8 +128,38 @@ void DialogStacking::keepDialogsInFrontNow()
     juce::Component* dialog = modal != nullptr ? modal->getTopLevelComponent() : nullptr;
     if (dialog == nullptr || dialog == main || !dialog->isVisible())
         return;
-    if (juce::ComponentPeer* peer = dialog->getPeer();
-        peer != nullptr && qm::platform::isStackedBelow(nativeWindowOf(*dialog), nativeWindowOf(*main)))
+    juce::ComponentPeer* peer = dialog->getPeer();
+    if (peer == nullptr)
+        return;
+    // The window that takes the answers goes above the main window and above
+    // the program's other windows. A window manager may raise a modal dialog
+    // only together with its owner and the owner's other dialogs, in their
+    // order (openbox does), so a box still up under the foremost would stay
+    // over it whatever is asked: the foremost is then made a dialog of that
+    // box, one the window manager raises on its own (not in the modal state;
+    // the framework still blocks the windows under it). Once the box is gone
+    // it is the main window's modal dialog again.
+    const qm::platform::NativeWindow dialogWindow = nativeWindowOf(*dialog);
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+    {
+        juce::Component* other = desktop.getComponent(i);
+        if (other == dialog || (other != main && !isShownWindow(other)))
+            continue;
+        const qm::platform::NativeWindow otherWindow = nativeWindowOf(*other);
+        if (!qm::platform::isStackedBelow(dialogWindow, otherWindow))
+            continue;
+        if (other != main)
+        {
+            // Never a loop of owners: the box goes back to the main window
+            // first if it was kept above this dialog.
+            if (static_cast<juce::int64>(other->getProperties()[kMarkedOwner]) ==
+                static_cast<juce::int64>(dialogWindow))
+                markAsDialog(*other, other->isCurrentlyModal(false));
+            if (qm::platform::markAsDialogOf(dialogWindow, otherWindow, false))
+                dialog->getProperties().set(kMarkedOwner, static_cast<juce::int64>(otherWindow));
+        }
         peer->toFront(false);
+        return;
+    }
 }
 } // namespace Tavrel

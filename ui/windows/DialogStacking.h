@@ -33,8 +33,9 @@ public:
     static bool readScreenBounds(const juce::Component& window, juce::Rectangle<int>& bounds, bool& managed);
 
     // Once the current event has been handled: marks every shown top-level
-    // window that is not marked yet, and puts the topmost modal window back
-    // above the main window if it was stacked below it.
+    // window that is not marked yet (or whose owner went), and puts the
+    // topmost modal window back above the main window and the program's other
+    // windows if it was stacked below one of them.
     static void keepDialogsInFront();
 
 private:

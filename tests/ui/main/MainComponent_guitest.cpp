@@ -2,17 +2,20 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
 #include "app/commands/ActionManagerCommand.h"
 #include "tests/session/ScriptedExportSession.h"
 #include "tests/support/BusyCores.h"
+#include "tests/support/DrawnOnScreen.h"
 #include "tests/support/ModalResponder.h"
 #include "tests/support/ModalStack.h"
 #include "tests/support/Screenshots.h"
 #include "tests/support/ScriptedUiServices.h"
 #include "tests/support/Waits.h"
+#include "tests/support/WindowManager.h"
 #include "tests/support/XInput.h"
 #include "tests/ui/export/ExportUiFixture.h"
 #include "ui/export/ExportSheet.h"
@@ -23,6 +26,7 @@
 #include "ui/progress/ExportProgressWindow.h"
 #include "ui/songlist/CTVLayerList.h"
 #include "ui/widgets/FadeInProxyComponent.h"
+#include "ui/windows/DialogStacking.h"
 
 using qm::test::ModalResponder;
 using Tavrel::MainComponent;
@@ -649,41 +653,79 @@ TEST_F(Main, AQuitAfterTheBurnAsksNothingAboutBurning)
 
 // The burn's question whether to burn another disc comes while the question
 // whether to cancel the burn is up (the write ended meanwhile): it comes in
-// front, and its own answer goes to the burn. Its loop waited for the
-// foremost modal window, which was the other question, so that question's
-// answer (Stop is its first button) answered the burn's.
+// front, with no window manager and under real ones, and its own answer goes
+// to the burn. Its loop waited for the foremost modal window, which was the
+// other question, so that question's answer (Stop is its first button)
+// answered the burn's; made the foremost, it was then stacked under the other
+// question whenever the framework brought its modal windows to the front (a
+// click on a window they block), out of sight under openbox.
 TEST_F(Main, TheBurnsQuestionOverTheCancelQuestionTakesItsOwnAnswer)
 {
-    std::atomic<int> answer{-1};
-    ScriptedExportSession* burn = StartSession("DiscBurn_Title", [&answer](ScriptedExportSession& s) {
-        s.notifyStarted();
-        s.step = 1;
-        s.waitForStep(2);
-        answer = s.notifyAskRepeat() ? 1 : 0;
-        s.notifyFinished(false);
-    });
-    ASSERT_TRUE(qm::test::PumpUntil([&] { return burn->step == 1; }, 5));
-    auto* window = dynamic_cast<Tavrel::DiscBurnProgressWindow*>(component->getProgressWindow());
-    ASSERT_NE(window, nullptr);
-    bool burnQuestionAnswered = false;
-    ModalResponder cancelQuestion([&](juce::Component& modal, ModalResponder& self) {
+    Tavrel::DialogStacking::setMainWindow(window.get());
+    for (const char* manager : {"", "openbox", "xfwm4"})
+    {
+        SCOPED_TRACE(*manager != 0 ? manager : "no window manager");
+        std::optional<qm::test::ScopedEnv> noAccessibility;
+        std::unique_ptr<qm::test::desktop::WindowManager> running;
+        if (*manager != 0)
         {
-            ModalResponder burnQuestion(ModalResponder::pressButton("Don't Create"));
-            burnQuestion.acceptOnly([&](juce::Component& other) {
-                return &other == window->getWindow() && window->getButtonRow().isShowing();
-            });
-            burn->step = 2;
-            EXPECT_TRUE(qm::test::PumpUntil([&] { return burnQuestion.answered() || burnQuestion.timedOut(); }, 60));
-            burnQuestionAnswered = burnQuestion.answered();
+            const bool xfwm4 = std::string(manager) == "xfwm4";
+            if (xfwm4)
+                noAccessibility.emplace("NO_AT_BRIDGE", "1");
+            running = std::make_unique<qm::test::desktop::WindowManager>(
+                xfwm4 ? qm::test::desktop::xfwm4WithoutCompositor() : qm::test::desktop::openboxWithPanel(home.path()),
+                (home.path() / "wm.pid").string());
+            ASSERT_TRUE(running->ready());
         }
-        ModalResponder::pressButton("Stop")(modal, self);
-    });
-    cancelQuestion.acceptOnly([&](juce::Component& modal) { return &modal != window->getWindow(); });
-    ASSERT_TRUE(Invoke(Tavrel::kCommandBurnDisc));
-    EXPECT_EQ(cancelQuestion.seen().message, "Do you really want to stop burning a disc?");
-    EXPECT_TRUE(burnQuestionAnswered);
-    ASSERT_TRUE(SessionEnded());
-    EXPECT_EQ(answer.load(), 0) << "the burn's question answered No";
+        // Shared with the session's thread, which may outlive a failed round.
+        auto answer = std::make_shared<std::atomic<int>>(-1);
+        ScriptedExportSession* burn = StartSession("DiscBurn_Title", [answer](ScriptedExportSession& s) {
+            s.notifyStarted();
+            s.step = 1;
+            s.waitForStep(2);
+            *answer = s.notifyAskRepeat() ? 1 : 0;
+            s.notifyFinished(false);
+        });
+        ASSERT_TRUE(qm::test::PumpUntil([&] { return burn->step == 1; }, 5));
+        auto* progress = dynamic_cast<Tavrel::DiscBurnProgressWindow*>(component->getProgressWindow());
+        ASSERT_NE(progress, nullptr);
+        bool burnQuestionAnswered = false;
+        ModalResponder cancelQuestion([&](juce::Component& modal, ModalResponder& self) {
+            {
+                ModalResponder burnQuestion([&](juce::Component& question, ModalResponder& r) {
+                    // Window managers stack the windows; the framework alone
+                    // raises none (a window made later is simply above).
+                    if (*manager != 0)
+                    {
+                        EXPECT_TRUE(qm::test::PumpUntilDrawnOnScreen(question, 20));
+                        // A click on the window both questions block brings
+                        // the modal windows to the front: the foremost stays.
+                        EXPECT_TRUE(xinput::click(*window, {600, 450}));
+                        EXPECT_TRUE(qm::test::PumpUntilDrawnOnScreen(question, 20));
+                        const juce::File capture = qm::test::screenshots::captureScreen(
+                            "MainComponent", std::string("burn-question-over-cancel-question-") + manager);
+                        EXPECT_TRUE(qm::test::CaptureShows(capture, question));
+                    }
+                    ModalResponder::pressButton("Don't Create")(question, r);
+                });
+                burnQuestion.acceptOnly([&](juce::Component& other) {
+                    return &other == progress->getWindow() && progress->getButtonRow().isShowing();
+                });
+                burn->step = 2;
+                EXPECT_TRUE(
+                    qm::test::PumpUntil([&] { return burnQuestion.answered() || burnQuestion.timedOut(); }, 60));
+                burnQuestionAnswered = burnQuestion.answered();
+            }
+            ModalResponder::pressButton("Stop")(modal, self);
+        });
+        cancelQuestion.acceptOnly([&](juce::Component& modal) { return &modal != progress->getWindow(); });
+        ASSERT_TRUE(Invoke(Tavrel::kCommandBurnDisc));
+        EXPECT_EQ(cancelQuestion.seen().message, "Do you really want to stop burning a disc?");
+        EXPECT_TRUE(burnQuestionAnswered);
+        ASSERT_TRUE(SessionEnded()) << qm::test::DescribeModalStack();
+        EXPECT_EQ(answer->load(), 0) << "the burn's question answered No";
+    }
+    Tavrel::DialogStacking::setMainWindow(nullptr);
 }
 
 // The component goes while an in-place editor of the song-list panel holds
