@@ -32,7 +32,9 @@ function(qm_add_layer target folder)
     set(sources ${stub})
   endif()
   add_library(${target} STATIC ${sources})
-  if(NOT ARG_SEPARATE_FILES)
+  # -DCMAKE_UNITY_BUILD=OFF compiles every file alone, as the build did
+  # before the units (to compare the two builds' speed and code).
+  if(NOT ARG_SEPARATE_FILES AND (NOT DEFINED CMAKE_UNITY_BUILD OR CMAKE_UNITY_BUILD))
     # Compiled eight files at a time: a layer's files share most of what they
     # include, and parsing the framework's headers for each file took most of
     # a clean build. A file's own helpers and constants must therefore not
